@@ -1,0 +1,23 @@
+#include "support/build_info.h"
+
+#include <QUrl>
+
+QString BuildInfo::siteBaseUrl()
+{
+    return QStringLiteral(ORVANE_SITE_BASE_URL);
+}
+
+QString BuildInfo::siteHost()
+{
+    return QUrl(siteBaseUrl()).host();
+}
+
+QString BuildInfo::version()
+{
+    return QStringLiteral(ORVANE_VERSION);
+}
+
+bool BuildInfo::isApiConfigured()
+{
+    return ORVANE_API_CONFIGURED;
+}

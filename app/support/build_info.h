@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Values fixed when the launcher is built.
+class BuildInfo
+{
+public:
+    // Origin of the maker's site, without a trailing "/".
+    static QString siteBaseUrl();
+    // Host name of the site, as the screens' texts name it.
+    static QString siteHost();
+    // The launcher's own version.
+    static QString version();
+    // Whether the build carries the account endpoint.
+    static bool isApiConfigured();
+};
