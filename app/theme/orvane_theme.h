@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QApplication;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// A text style: font (pixel size, weight, letter spacing), colour and line height.
+struct OrvaneTextStyle
+{
+    QFont font;
+    // Invalid means "inherit": the widget keeps the colour of its palette.
+    QColor color;
+    // A multiple of the font size; 0 keeps the font's own line spacing.
+    qreal lineHeight = 0;
+
+    // The same style in another colour.
+    OrvaneTextStyle withColor(QColor other) const;
+};
+
+// A fully rounded button style (the theme's filled and outlined buttons).
+struct OrvanePillStyle
+{
+    QColor fill;               // transparent: no fill
+    QColor disabledFill;       // transparent: no fill
+    QColor foreground;         // text and icon
+    QColor disabledForeground; // text and icon of a disabled button
+    QColor border;             // transparent: no border
+    int borderWidth = 0;
+    int minimumHeight = 44;
+    int horizontalPadding = 22;
+    OrvaneTextStyle label;
+
+    // The hover, focus and press highlights are the foreground laid over the fill at these
+    // opacities.
+    static constexpr qreal hoverOpacity = 0.08;
+    static constexpr qreal focusOpacity = 0.10;
+    static constexpr qreal pressOpacity = 0.10;
+    QColor highlighted(qreal opacity) const;
+};
+
+// The launcher's one visual theme: near-black with an orange accent.
+//
+// Use:
+//   OrvaneTheme::applyTo(app);                 // once, before the first window is shown
+//   const OrvaneTheme theme = OrvaneTheme::dark();
+//   OrvaneTheme::applyTextStyle(label, theme.title);
+//   OrvaneTheme::stylePill(button, OrvaneTheme::ButtonKind::filled);
+//   QColor accent = theme.colors.primary;
+//
+// After applyTo, every QPushButton without a kind has the outlined pill look, QLineEdit is the
+// themed text field and scroll bars, tool tips and tool buttons follow the theme.
+class OrvaneTheme
+{
+public:
+    struct ColorScheme
+    {
+        QColor primary;
+        QColor onPrimary;
+        QColor secondary;
+        QColor onSecondary;
+        QColor error;
+        QColor onError;
+        QColor surface;
+        QColor onSurface;
+        QColor outline;
+        QColor background;
+        QColor onBackground;
+    };
+
+    // Which button style a QPushButton takes.
+    enum class ButtonKind {
+        filled,   // pillFilled: the orange pill for the main action
+        outlined, // pillOutlined: the grey-bordered pill (also every plain QPushButton)
+        text,     // a borderless button with accent-coloured text
+    };
+
+    ColorScheme colors;
+
+    QColor screenBackground;
+    QColor topBarBackground;
+    QColor topBarForeground;
+
+    QColor cardColor;
+    int cardRadius = 0;
+    QColor cardBorder;
+    int cardBorderWidth = 0;
+
+    QColor textButtonForeground;
+    int textButtonWeight = QFont::Normal;
+    QColor iconButtonColor;
+
+    QColor progressColor;
+    QColor linearTrackColor;
+
+    QColor scrollThumb;
+    int scrollThumbRadius = 0;
+    int scrollThumbThickness = 0;
+    int scrollCrossAxisMargin = 0; // from the edge, across the scroll direction
+    int scrollMainAxisMargin = 0;  // from each end, along it
+
+    QColor fieldFill;
+    int fieldRadius = 0;
+    QColor fieldBorder;
+    qreal fieldBorderWidth = 0;
+    QColor fieldFocusBorder;
+    qreal fieldFocusBorderWidth = 0;
+
+    OrvaneTextStyle headline; // headline (medium)
+    OrvaneTextStyle title;    // title (medium)
+    OrvaneTextStyle body;     // body (medium)
+    OrvaneTextStyle bodySmall;
+    OrvaneTextStyle label;    // label (large)
+
+    OrvanePillStyle filledButton;
+    OrvanePillStyle outlinedButton;
+
+    // The complete dark theme, built anew on each call.
+    static OrvaneTheme dark();
+    // The filled pill: orange fill, white text.
+    static OrvanePillStyle pillFilled();
+    // The outlined pill: no fill, grey text, a 1-pixel dark border.
+    static OrvanePillStyle pillOutlined();
+
+    // Installs the theme on the whole application: style, palette, font and style sheet.
+    static void applyTo(QApplication &app);
+    // The application style sheet that applyTo installs.
+    static QString styleSheet();
+
+    // Gives a label (or any widget) the font and colour of a text style.
+    static void applyTextStyle(QWidget *widget, const OrvaneTextStyle &style);
+    // Shows plain text in a word-wrapped label with the style's line height.
+    static void setParagraph(QLabel *label, const QString &text, const OrvaneTextStyle &style);
+    // Gives a push button one of the theme's button looks.
+    static void stylePill(QPushButton *button, ButtonKind kind);
+    // Gives a frame the theme's card look (fill, 1-pixel border, corners of radius 16).
+    static void styleCard(QFrame *frame);
+
+    // The font the theme starts from (the platform's family) at a pixel size and weight.
+    static QFont font(int pixelSize, int weight = QFont::Normal);
+};
