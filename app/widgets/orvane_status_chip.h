@@ -1,0 +1,36 @@
+#pragma once
+
+#include "controllers/install_state.h"
+
+#include <QColor>
+#include <QWidget>
+
+// The small pill at the top right of an application card that names its install status:
+// green outline for up to date, violet fill for an available update, grey outline otherwise.
+class OrvaneStatusChip : public QWidget
+{
+    Q_OBJECT
+
+public:
+    OrvaneStatusChip(InstallState state, bool comingSoon, QWidget *parent = nullptr);
+
+    void rebuild(InstallState state, bool comingSoon);
+
+    QString label() const { return _label; }
+    // True for the filled chip ("Update available"); the others are outlined.
+    bool isFilled() const { return _filled; }
+    QColor color() const { return _color; }
+    QColor textColor() const { return _textColor; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _label;
+    bool _filled = false;
+    QColor _color; // the border of an outlined chip, the fill of a filled one
+    QColor _textColor;
+};
