@@ -1,0 +1,124 @@
+#include "theme/orvane_theme.h"
+#include "widgets/snack_bar_messenger.h"
+
+#include "theme_screenshot.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A stand-in for a screen: fills the window, as the account and home screens do.
+QWidget *screen(QWidget *window, const QString &title)
+{
+    auto *widget = new QWidget(window);
+    widget->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(widget);
+    layout->addWidget(new QLabel(title));
+    widget->setGeometry(window->rect());
+    widget->show();
+    return widget;
+}
+
+class SnackBarTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OrvaneTheme::applyTo(*qApp);
+        window.resize(1100, 760);
+        SnackBarMessenger::instance().setHost(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void TearDown() override
+    {
+        SnackBarMessenger::instance().hide();
+        SnackBarMessenger::instance().setHost(nullptr);
+    }
+
+    // Whether the bar is what a person sees at its own centre.
+    bool barIsOnTop()
+    {
+        QWidget *bar = SnackBarMessenger::instance().currentBar();
+        if (!bar || !bar->isVisible())
+            return false;
+        QWidget *seen = window.childAt(bar->geometry().center());
+        return seen == bar || bar->isAncestorOf(seen);
+    }
+
+    QWidget window;
+};
+
+TEST_F(SnackBarTest, MessageShowsAtTheBottomCentreOfTheWindow)
+{
+    SnackBarMessenger::instance().show(QStringLiteral("Signed in as ada@example.com"));
+    QWidget *bar = SnackBarMessenger::instance().currentBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(), QStringLiteral("Signed in as ada@example.com"));
+    EXPECT_EQ(bar->accessibleName(), QStringLiteral("Signed in as ada@example.com"));
+    EXPECT_EQ(bar->parentWidget(), &window);
+    EXPECT_EQ(bar->geometry().bottom(), window.height() - 24 - 1);
+    EXPECT_NEAR(bar->geometry().center().x(), window.width() / 2, 1);
+    EXPECT_TRUE(barIsOnTop());
+}
+
+TEST_F(SnackBarTest, BarStaysOverTheNewScreenWhenScreensAreSwapped)
+{
+    QWidget *signIn = screen(&window, QStringLiteral("Sign in"));
+    SnackBarMessenger::instance().show(QStringLiteral("Signed in as ada@example.com"));
+    delete signIn;
+    screen(&window, QStringLiteral("Home"));
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(), QStringLiteral("Signed in as ada@example.com"));
+    EXPECT_TRUE(barIsOnTop());
+    EXPECT_FALSE(saveScreenshot(&window, QStringLiteral("snack_bar_over_screen")).isEmpty());
+}
+
+TEST_F(SnackBarTest, BarGoesAwayAfterItsDuration)
+{
+    SnackBarMessenger::instance().show(QStringLiteral("Code sent"), 30ms);
+    EXPECT_FALSE(SnackBarMessenger::instance().currentMessage().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([] { return SnackBarMessenger::instance().currentBar() == nullptr; }));
+    EXPECT_TRUE(SnackBarMessenger::instance().currentMessage().isEmpty());
+}
+
+TEST_F(SnackBarTest, ANewMessageReplacesTheShownOne)
+{
+    SnackBarMessenger::instance().show(QStringLiteral("First"));
+    SnackBarMessenger::instance().show(QStringLiteral("Second"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(), QStringLiteral("Second"));
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int bars = 0;
+    for (QWidget *child : window.findChildren<QWidget *>(QStringLiteral("orvaneSnackBar")))
+        bars += child->isVisible();
+    EXPECT_EQ(bars, 1);
+}
+
+TEST_F(SnackBarTest, FollowsTheWindowWhenItIsResized)
+{
+    SnackBarMessenger::instance().show(QStringLiteral("Resized"));
+    window.resize(800, 600);
+    QWidget *bar = SnackBarMessenger::instance().currentBar();
+    EXPECT_EQ(bar->geometry().bottom(), 600 - 24 - 1);
+}
+
+TEST_F(SnackBarTest, WithoutAHostTheOnlyWindowIsUsed)
+{
+    SnackBarMessenger::instance().setHost(nullptr);
+    EXPECT_EQ(SnackBarMessenger::instance().host(), &window);
+    SnackBarMessenger::instance().show(QStringLiteral("Hello"));
+    ASSERT_NE(SnackBarMessenger::instance().currentBar(), nullptr);
+    EXPECT_EQ(SnackBarMessenger::instance().currentBar()->window(), &window);
+}
+
+} // namespace
