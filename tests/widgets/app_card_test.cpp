@@ -1,0 +1,289 @@
+#include "screens/home/app_card.h"
+#include "screens/home/app_icon.h"
+#include "screens/home/download_text.h"
+#include "theme/orvane_theme.h"
+#include "widgets/orvane_action_button.h"
+#include "widgets/orvane_progress.h"
+#include "widgets/orvane_status_chip.h"
+
+#include "theme_screenshot.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 mebibyte = 1048576;
+
+CatalogEntry entry(const QString &name, bool comingSoon = false, bool manifest = true)
+{
+    CatalogEntry result;
+    result.id = name.toLower();
+    result.name = name;
+    result.tagline = QStringLiteral("Notes that sync between your Macs.");
+    result.productUrl = QStringLiteral("https://www.orvane.example/products/") + result.id;
+    if (manifest)
+        result.latestManifestUrl = QStringLiteral("https://www.orvane.example/latest.json");
+    result.comingSoon = comingSoon;
+    return result;
+}
+
+AppRelease release(const QString &version)
+{
+    return {version, QStringLiteral("https://www.orvane.example/a.dmg"), QStringLiteral("a.dmg"), std::nullopt};
+}
+
+InstalledAppInfo installed(const QString &version)
+{
+    return {version, QStringLiteral("/Applications/A.app")};
+}
+
+struct RowSpec
+{
+    const char *title;
+    CatalogEntry entry;
+    AppInstallStatus status;
+    AppActionPhase phase = AppActionPhase::idle;
+    qint64 received = 0;
+    qint64 total = 0;
+    std::optional<QString> error;
+
+    AppRowState row() const { return {entry, status, phase, received, total, error}; }
+};
+
+// What a person sees on a card: chip, action, caption, progress.
+struct Shown
+{
+    QString chip;
+    QString action; // the action button's label, or the disabled pill's
+    bool actionEnabled;
+    bool busy;
+    std::optional<QString> caption;
+    std::optional<QString> progress;
+};
+
+class AppCardTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OrvaneTheme::applyTo(*qApp);
+        window.resize(900, 300);
+        auto *layout = new QVBoxLayout(&window);
+        card = new AppCard;
+        layout->addWidget(card);
+        layout->addStretch();
+    }
+
+    void show(const AppRowState &row)
+    {
+        card->rebuild(row, [this] { ++installs; }, [this] { ++productPages; });
+        if (!window.isVisible()) {
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        }
+        QCoreApplication::processEvents();
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+    }
+
+    Shown shown() const
+    {
+        const bool action = card->actionButton()->isVisible();
+        return {card->statusChip()->label(),
+                action ? card->actionButton()->label() : card->disabledPill()->text(),
+                action ? card->actionButton()->isEnabled() : card->disabledPill()->isEnabled(),
+                action && card->actionButton()->busy(),
+                card->captionLabel()->isVisible() ? std::optional(card->captionLabel()->text()) : std::nullopt,
+                card->progressLabel()->isVisible() ? std::optional(card->progressLabel()->text()) : std::nullopt};
+    }
+
+    QWidget window;
+    AppCard *card = nullptr;
+    int installs = 0;
+    int productPages = 0;
+};
+
+const RowSpec rowSpecs[] = {
+    {"not_installed", entry(QStringLiteral("Quill")), {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))}, AppActionPhase::idle, 0, 0, std::nullopt},
+    {"up_to_date", entry(QStringLiteral("Quill")), {InstallState::upToDate, installed(QStringLiteral("2.0.0")), release(QStringLiteral("2.0.0"))}, AppActionPhase::idle, 0, 0, std::nullopt},
+    {"update_available", entry(QStringLiteral("Quill")), {InstallState::updateAvailable, installed(QStringLiteral("1.2.0")), release(QStringLiteral("1.3.0"))}, AppActionPhase::idle, 0, 0, std::nullopt},
+    {"unknown", entry(QStringLiteral("Quill")), {InstallState::unknown, installed(QStringLiteral("garbled")), release(QStringLiteral("2.0.0"))}, AppActionPhase::idle, 0, 0, std::nullopt},
+    {"coming_soon", entry(QStringLiteral("Loom"), true, false), {InstallState::unknown, {}, std::nullopt}, AppActionPhase::idle, 0, 0, std::nullopt},
+    {"no_release", entry(QStringLiteral("Quill")), {InstallState::unknown, {}, std::nullopt}, AppActionPhase::idle, 0, 0, std::nullopt},
+    {"no_installer", entry(QStringLiteral("Quill"), false, false), {InstallState::upToDate, installed(QStringLiteral("3.1.0")), std::nullopt}, AppActionPhase::idle, 0, 0, std::nullopt},
+    {"downloading_known_size", entry(QStringLiteral("Quill")), {InstallState::updateAvailable, installed(QStringLiteral("1.2.0")), release(QStringLiteral("1.3.0"))},
+     AppActionPhase::downloading, 5 * mebibyte, 10 * mebibyte, std::nullopt},
+    {"downloading_unknown_size", entry(QStringLiteral("Quill")), {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))},
+     AppActionPhase::downloading, 5 * mebibyte, 0, std::nullopt},
+    {"installing", entry(QStringLiteral("Quill")), {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))},
+     AppActionPhase::installing, 10 * mebibyte, 10 * mebibyte, std::nullopt},
+    {"error", entry(QStringLiteral("Quill")), {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))},
+     AppActionPhase::idle, 0, 0, QStringLiteral("Bad state: Checksum mismatch for a.dmg")},
+};
+
+TEST_F(AppCardTest, EveryRowStateShowsItsChipActionCaptionAndProgress)
+{
+    struct Want
+    {
+        const char *chip;
+        const char *action;
+        bool actionEnabled;
+        bool busy;
+        const char *caption; // null: none
+        const char *progress; // null: none
+    };
+    const auto text = [](const char *value) {
+        return value ? std::optional(QString::fromUtf8(value)) : std::nullopt;
+    };
+    const std::vector<Want> expected = {
+        {"Not installed", "Install", true, false, "Latest version: 2.0.0", nullptr},
+        {"Up to date", "Installed", false, false, "Current version: 2.0.0", nullptr},
+        {"Update available", "Update", true, false, "Current version: 1.2.0 · Latest: 1.3.0", nullptr},
+        {"Status unknown", "Install", true, false, "Current version: garbled", nullptr},
+        {"Coming soon", "Coming soon", false, false, nullptr, nullptr},
+        {"Status unknown", "Not on this platform", false, false, nullptr, nullptr},
+        {"Up to date", "Not on this platform", false, false, "Current version: 3.1.0", nullptr},
+        {"Update available", "Downloading…", false, false, "Current version: 1.2.0 · Latest: 1.3.0",
+         "Downloading… 50% (5.0 / 10.0 MB)"},
+        {"Not installed", "Downloading…", false, false, "Latest version: 2.0.0", "Downloading… 5.0 MB"},
+        {"Not installed", "Installing…", false, true, "Latest version: 2.0.0", "Running installer…"},
+        {"Not installed", "Install", true, false, "Latest version: 2.0.0", nullptr},
+    };
+    ASSERT_EQ(std::size(rowSpecs), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        show(rowSpecs[i].row());
+        const Shown actual = shown();
+        const char *title = rowSpecs[i].title;
+        EXPECT_EQ(actual.chip, QString::fromUtf8(expected[i].chip)) << title;
+        EXPECT_EQ(actual.action, QString::fromUtf8(expected[i].action)) << title;
+        EXPECT_EQ(actual.actionEnabled, expected[i].actionEnabled) << title;
+        EXPECT_EQ(actual.busy, expected[i].busy) << title;
+        EXPECT_EQ(actual.caption, text(expected[i].caption)) << title;
+        EXPECT_EQ(actual.progress, text(expected[i].progress)) << title;
+        EXPECT_EQ(card->errorLabel()->isVisible(), rowSpecs[i].error.has_value()) << title;
+        EXPECT_TRUE(saveScreenshot(card, QStringLiteral("app_card_%1").arg(QLatin1String(title))).size() > 0
+                    || qEnvironmentVariableIsEmpty("ORVANE_TEST_BUILD_DIR"));
+    }
+}
+
+TEST_F(AppCardTest, ProgressBarFollowsThePhase)
+{
+    struct Case
+    {
+        AppActionPhase phase;
+        qint64 received;
+        qint64 total;
+        std::optional<qreal> value;
+    };
+    for (const Case &c : {Case{AppActionPhase::downloading, 5 * mebibyte, 10 * mebibyte, 0.5},
+                          Case{AppActionPhase::downloading, 5 * mebibyte, 0, std::nullopt},
+                          Case{AppActionPhase::downloading, 12 * mebibyte, 10 * mebibyte, 1.0},
+                          Case{AppActionPhase::installing, 10 * mebibyte, 10 * mebibyte, std::nullopt}}) {
+        show(AppRowState{rowSpecs[0].entry, rowSpecs[0].status, c.phase, c.received, c.total, std::nullopt});
+        EXPECT_EQ(card->progressBar()->value(), c.value);
+        EXPECT_EQ(card->progressBar()->height(), 6);
+    }
+}
+
+TEST_F(AppCardTest, ErrorIsShownInRedUnderTheTopRow)
+{
+    show(rowSpecs[10].row());
+    EXPECT_EQ(card->errorLabel()->text(), QStringLiteral("Bad state: Checksum mismatch for a.dmg"));
+    EXPECT_EQ(card->errorLabel()->palette().color(QPalette::WindowText).rgb(), QColor(0xFFFF5252).rgb());
+    EXPECT_LT(card->errorLabel()->mapTo(card, QPoint()).y(), card->actionButton()->mapTo(card, QPoint()).y());
+}
+
+TEST_F(AppCardTest, ButtonsRunTheirActions)
+{
+    show(rowSpecs[2].row());
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(installs, 1);
+    QTest::mouseClick(card->productPageButton(), Qt::LeftButton);
+    EXPECT_EQ(productPages, 1);
+    // While downloading the action is disabled; the product link stays.
+    show(rowSpecs[7].row());
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QTest::mouseClick(card->productPageButton(), Qt::LeftButton);
+    EXPECT_EQ(installs, 1);
+    EXPECT_EQ(productPages, 2);
+}
+
+TEST_F(AppCardTest, TabReachesTheActionThenTheProductLink)
+{
+    show(rowSpecs[0].row());
+    window.activateWindow();
+    card->actionButton()->setFocus();
+    ASSERT_TRUE(card->actionButton()->hasFocus());
+    QTest::keyClick(card->actionButton(), Qt::Key_Tab);
+    EXPECT_TRUE(card->productPageButton()->hasFocus());
+    QTest::keyClick(card->productPageButton(), Qt::Key_Space);
+    EXPECT_EQ(productPages, 1);
+    EXPECT_EQ(card->productPageButton()->text(), QStringLiteral("Product page"));
+}
+
+TEST_F(AppCardTest, CardHasItsPaddingAndIconSize)
+{
+    show(rowSpecs[0].row());
+    EXPECT_EQ(card->icon()->geometry().topLeft(), QPoint(20, 20));
+    EXPECT_EQ(card->icon()->size(), QSize(56, 56));
+    EXPECT_EQ(card->height() - card->actionButton()->geometry().bottom() - 1, 20);
+    EXPECT_EQ(card->actionButton()->height(), 44);
+}
+
+TEST(AppCardCaption, VersionCaptionRules)
+{
+    struct Case
+    {
+        AppInstallStatus status;
+        bool comingSoon;
+        std::optional<QString> caption;
+    };
+    const std::vector<Case> cases = {
+        {{InstallState::updateAvailable, installed(QStringLiteral("1.2.0")), release(QStringLiteral("1.3.0"))}, false,
+         QStringLiteral("Current version: 1.2.0 · Latest: 1.3.0")},
+        {{InstallState::upToDate, installed(QStringLiteral("1.3.0")), release(QStringLiteral("1.3.0"))}, false,
+         QStringLiteral("Current version: 1.3.0")},
+        {{InstallState::notInstalled, {}, release(QStringLiteral("1.3.0"))}, false, QStringLiteral("Latest version: 1.3.0")},
+        {{InstallState::upToDate, installed(QStringLiteral("1.3.0")), release(QStringLiteral("1.3.0"))}, true, std::nullopt},
+        {{InstallState::unknown, {}, std::nullopt}, false, std::nullopt},
+        // An empty installed version does not count; the latest one is shown instead.
+        {{InstallState::upToDate, installed(QString()), release(QStringLiteral("1.3.0"))}, false,
+         QStringLiteral("Latest version: 1.3.0")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AppCard::versionCaption(c.status, c.comingSoon), c.caption);
+}
+
+TEST(AppCardText, DownloadLabelsAndBarValues)
+{
+    const QString prefix = QStringLiteral("Downloading… ");
+    EXPECT_EQ(DownloadText::label(prefix, 5 * mebibyte, 0), QStringLiteral("Downloading… 5.0 MB"));
+    EXPECT_EQ(DownloadText::label(prefix, 5 * mebibyte, 10 * mebibyte), QStringLiteral("Downloading… 50% (5.0 / 10.0 MB)"));
+    // Above the total: 100 %, the megabytes unclamped.
+    EXPECT_EQ(DownloadText::label(prefix, 12 * mebibyte, 10 * mebibyte), QStringLiteral("Downloading… 100% (12.0 / 10.0 MB)"));
+    // Halves round away from zero.
+    EXPECT_EQ(DownloadText::label(prefix, 1, 200), QStringLiteral("Downloading… 1% (0.0 / 0.0 MB)"));
+    EXPECT_EQ(DownloadText::label(prefix, 0, 0), QStringLiteral("Downloading… 0.0 MB"));
+    EXPECT_EQ(DownloadText::megabytes(1572864), QStringLiteral("1.5"));
+    EXPECT_EQ(DownloadText::label(QStringLiteral("Downloading update… "), 3 * mebibyte / 2, 0),
+              QStringLiteral("Downloading update… 1.5 MB"));
+    EXPECT_EQ(DownloadText::barValue(AppActionPhase::idle, 5, 10), 0.0);
+    EXPECT_EQ(DownloadText::barValue(AppActionPhase::downloading, 5, 10), 0.5);
+    EXPECT_EQ(DownloadText::barValue(AppActionPhase::downloading, 5, 0), std::nullopt);
+    EXPECT_EQ(DownloadText::barValue(AppActionPhase::downloading, 15, 10), 1.0);
+    EXPECT_EQ(DownloadText::barValue(AppActionPhase::installing, 5, 10), std::nullopt);
+}
+
+TEST(AppCardIcon, FallbackLetter)
+{
+    EXPECT_EQ(AppIcon::fallbackLetter(QStringLiteral("quill")), QStringLiteral("Q"));
+    EXPECT_EQ(AppIcon::fallbackLetter(QString()), QStringLiteral("?"));
+    EXPECT_EQ(AppIcon::fallbackLetter(QStringLiteral("élan")), QStringLiteral("É"));
+}
+
+} // namespace
