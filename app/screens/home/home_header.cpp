@@ -1,0 +1,163 @@
+#include "screens/home/home_header.h"
+
+#include "theme/orvane_icons.h"
+#include "theme/orvane_theme.h"
+#include "widgets/orvane_progress.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+using Glyph = OrvaneIcons::Glyph;
+
+constexpr int rowHeight = 48;
+constexpr int logoSize = 36;
+constexpr int buttonSize = 40;
+constexpr int symbolSize = 20;
+
+// A round icon button: white symbol on black at 35 % (disabled: 20 %, symbol at 85 %).
+class CircleIconButton : public QAbstractButton
+{
+public:
+    CircleIconButton(Glyph glyph, const QString &tooltip, QWidget *parent)
+        : QAbstractButton(parent), _glyph(glyph)
+    {
+        setToolTip(tooltip);
+        setAccessibleName(tooltip);
+        setFixedSize(buttonSize, buttonSize);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void setIconShown(bool shown)
+    {
+        _iconShown = shown;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool enabled = isEnabled();
+        qreal fill = enabled ? 0.35 : 0.20;
+        if (enabled && (underMouse() || hasFocus()))
+            fill += 0.10; // the hover and focus highlight
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, fill));
+        painter.drawEllipse(rect());
+        if (!_iconShown)
+            return;
+        QColor symbol = Qt::white;
+        symbol.setAlphaF(enabled ? 1.0 : 0.85);
+        const int offset = (buttonSize - symbolSize) / 2;
+        painter.drawPixmap(offset, offset, OrvaneIcons::pixmap(_glyph, symbol, symbolSize));
+    }
+
+    void enterEvent(QEnterEvent *event) override
+    {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+
+    void leaveEvent(QEvent *event) override
+    {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+
+private:
+    Glyph _glyph;
+    bool _iconShown = true;
+};
+
+// The logo cropped to fill, its corners rounded at 7 inside a 1-pixel white frame of radius 8.
+QLabel *logo(QWidget *parent)
+{
+    const qreal ratio = parent->devicePixelRatioF();
+    QPixmap framed(QSize(logoSize, logoSize) * ratio);
+    framed.setDevicePixelRatio(ratio);
+    framed.fill(Qt::transparent);
+    QPainter painter(&framed);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF outer(0, 0, logoSize, logoSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(outer, 8, 8);
+    const QRectF inner = outer.adjusted(1, 1, -1, -1);
+    QPainterPath clip;
+    clip.addRoundedRect(inner, 7, 7);
+    painter.setClipPath(clip);
+    const QImage image(QStringLiteral(":/assets/branding/orvane_core_logo.png"));
+    const QImage cropped = image.scaled((inner.size() * ratio).toSize(), Qt::KeepAspectRatioByExpanding,
+                                        Qt::SmoothTransformation);
+    painter.drawImage(inner, cropped);
+    painter.end();
+    auto *label = new QLabel(parent);
+    label->setPixmap(framed);
+    label->setFixedSize(logoSize, logoSize);
+    label->setAccessibleName(QStringLiteral("Orvane Core"));
+    return label;
+}
+
+} // namespace
+
+HomeHeader::HomeHeader(std::function<void()> onSignOut, QWidget *parent)
+    : QWidget(parent), _email(new QLabel(this)), _emailGap(new QWidget(this)),
+      _signOut(new CircleIconButton(Glyph::logOut, QStringLiteral("Sign out"), this)),
+      _refresh(new CircleIconButton(Glyph::refresh, QStringLiteral("Refresh"), this)),
+      _spinner(new OrvaneCircularProgress(20, 2, _refresh))
+{
+    setFixedHeight(rowHeight);
+    auto *title = new QLabel(QStringLiteral("Desktop installer · macOS"), this);
+    title->setAlignment(Qt::AlignCenter);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setMinimumWidth(0);
+    OrvaneTheme::applyTextStyle(title, {OrvaneTheme::font(18), Qt::white});
+    title->setTextFormat(Qt::PlainText);
+    _email->setTextFormat(Qt::PlainText);
+    _email->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _email->setMaximumWidth(200);
+    QColor emailColour = Qt::white;
+    emailColour.setAlphaF(0.85);
+    OrvaneTheme::applyTextStyle(_email, {OrvaneTheme::font(12), emailColour});
+    _emailGap->setFixedWidth(8);
+    _spinner->setColor(Qt::white);
+    _spinner->move((buttonSize - 20) / 2, (buttonSize - 20) / 2);
+    _spinner->hide();
+    connect(_signOut, &QAbstractButton::clicked, this, [onSignOut] { onSignOut(); });
+    connect(_refresh, &QAbstractButton::clicked, this, [this] {
+        const auto refresh = _onRefresh;
+        if (refresh)
+            refresh();
+    });
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(logo(this));
+    layout->addWidget(title, 1);
+    layout->addWidget(_email);
+    layout->addWidget(_emailGap);
+    layout->addWidget(_signOut);
+    layout->addSpacing(4);
+    layout->addWidget(_refresh);
+}
+
+void HomeHeader::rebuild(std::function<void()> onRefresh, bool refreshing, const QString &email)
+{
+    _onRefresh = std::move(onRefresh);
+    const QString elided = _email->fontMetrics().elidedText(email, Qt::ElideRight, _email->maximumWidth());
+    _email->setText(elided);
+    _email->setToolTip(elided == email ? QString() : email);
+    _email->setVisible(!email.isEmpty());
+    _emailGap->setVisible(!email.isEmpty());
+    _refresh->setEnabled(!refreshing);
+    static_cast<CircleIconButton *>(_refresh)->setIconShown(!refreshing);
+    _spinner->setVisible(refreshing);
+}

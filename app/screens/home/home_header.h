@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class OrvaneCircularProgress;
+class QAbstractButton;
+class QLabel;
+
+// The header band's row: logo, title, account email, Sign out and Refresh buttons.
+class HomeHeader : public QWidget
+{
+    Q_OBJECT
+
+public:
+    HomeHeader(std::function<void()> onSignOut, QWidget *parent = nullptr);
+
+    // While refreshing, the Refresh button is disabled and shows a spinner instead of its icon.
+    void rebuild(std::function<void()> onRefresh, bool refreshing, const QString &email);
+
+    QAbstractButton *signOutButton() const { return _signOut; }
+    QAbstractButton *refreshButton() const { return _refresh; }
+    QLabel *emailLabel() const { return _email; }
+    OrvaneCircularProgress *refreshSpinner() const { return _spinner; }
+
+private:
+    QLabel *_email;
+    QWidget *_emailGap;
+    QAbstractButton *_signOut;
+    QAbstractButton *_refresh;
+    OrvaneCircularProgress *_spinner;
+    std::function<void()> _onRefresh;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QVBoxLayout;
+
+// A full-width amber notice: the catalog notice, and the frame of the self-update banner.
+// The message comes first; content() takes what follows it.
+class NoticeBox : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit NoticeBox(QWidget *parent = nullptr);
+
+    void setMessage(const QString &message);
+    QString message() const { return _text; }
+    QLabel *messageLabel() const { return _message; }
+    QVBoxLayout *content() const { return _layout; }
+
+private:
+    QLabel *_message;
+    QVBoxLayout *_layout;
+    QString _text;
+};

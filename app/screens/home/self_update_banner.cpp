@@ -1,0 +1,73 @@
+#include "screens/home/self_update_banner.h"
+
+#include "screens/home/download_text.h"
+#include "theme/orvane_theme.h"
+#include "widgets/orvane_action_button.h"
+#include "widgets/orvane_progress.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb errorRed = 0xFFEF4444;
+constexpr QRgb accent = 0xFFFF6A2B;
+constexpr QRgb track = 0xFF2A2A2A;
+
+} // namespace
+
+SelfUpdateBanner::SelfUpdateBanner(QWidget *parent)
+    : NoticeBox(parent), _errorBox(new QWidget(this)), _error(new QLabel(_errorBox)),
+      _button(new OrvaneActionButton(QStringLiteral("Update Orvane Core"), OrvaneIcons::Glyph::systemUpdate,
+                                     {}, false, this)),
+      _progress(new QWidget(this)), _bar(new OrvaneLinearProgress(6, _progress)),
+      _progressLabel(new QLabel(_progress))
+{
+    const OrvaneTheme theme = OrvaneTheme::dark();
+    _error->setTextFormat(Qt::PlainText);
+    _error->setWordWrap(true);
+    _error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    OrvaneTheme::applyTextStyle(_error, theme.bodySmall.withColor(QColor(errorRed)));
+    auto *errorLayout = new QVBoxLayout(_errorBox);
+    errorLayout->setContentsMargins(0, 8, 0, 0);
+    errorLayout->addWidget(_error);
+
+    _bar->setTrackColor(QColor(track));
+    _bar->setCornerRadius(4);
+    OrvaneTheme::applyTextStyle(_progressLabel, {OrvaneTheme::font(12), QColor(accent)});
+    auto *progressLayout = new QVBoxLayout(_progress);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->setSpacing(8);
+    progressLayout->addWidget(_bar);
+    progressLayout->addWidget(_progressLabel);
+
+    content()->addWidget(_errorBox);
+    content()->addSpacing(12);
+    content()->addWidget(_button, 0, Qt::AlignLeft);
+    content()->addWidget(_progress);
+}
+
+void SelfUpdateBanner::rebuild(const State &state, std::function<void()> onUpdate)
+{
+    setMessage(state.notice);
+    _errorBox->setVisible(state.error.has_value());
+    _error->setText(state.error.value_or(QString()));
+    const bool running = state.phase != AppActionPhase::idle;
+    _button->setVisible(!running);
+    _button->rebuild(QStringLiteral("Update Orvane Core"), OrvaneIcons::Glyph::systemUpdate,
+                     running ? std::function<void()>() : std::move(onUpdate), false);
+    _progress->setVisible(running);
+    _bar->setValue(DownloadText::barValue(state.phase, state.received, state.total));
+    switch (state.phase) {
+    case AppActionPhase::idle:
+        _progressLabel->clear();
+        break;
+    case AppActionPhase::downloading:
+        _progressLabel->setText(
+            DownloadText::label(QStringLiteral("Downloading update… "), state.received, state.total));
+        break;
+    case AppActionPhase::installing:
+        _progressLabel->setText(QStringLiteral("Installing update and restarting…"));
+        break;
+    }
+}

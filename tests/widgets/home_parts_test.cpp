@@ -1,0 +1,289 @@
+#include "screens/home/app_card.h"
+#include "screens/home/card_list.h"
+#include "screens/home/confirm_dialog.h"
+#include "screens/home/home_header.h"
+#include "screens/home/self_update_banner.h"
+#include "theme/orvane_theme.h"
+#include "widgets/orvane_action_button.h"
+#include "widgets/orvane_progress.h"
+
+#include "theme_screenshot.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoroSignal>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HomePartsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OrvaneTheme::applyTo(*qApp);
+        window.resize(1100, 760);
+        layout = new QVBoxLayout(&window);
+    }
+
+    void show()
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+    }
+
+    QWidget window;
+    QVBoxLayout *layout = nullptr;
+};
+
+struct DialogCase
+{
+    bool dismissible;
+    const char *how;
+    std::optional<std::optional<bool>> result; // none: still open
+};
+
+TEST_F(HomePartsTest, DialogClosesByItsRules)
+{
+    const std::vector<DialogCase> cases = {
+        {true, "escape", std::optional<bool>()},
+        {true, "outside", std::optional<bool>()},
+        {true, "cancel", std::optional<bool>(false)},
+        {true, "confirm", std::optional<bool>(true)},
+        {false, "escape", std::nullopt},
+        {false, "outside", std::nullopt},
+        {false, "cancel", std::optional<bool>(false)},
+        {false, "confirm", std::optional<bool>(true)},
+    };
+    show();
+    for (const DialogCase &c : cases) {
+        const ConfirmDialog::Texts texts{QStringLiteral("Sign out?"),
+                                         QStringLiteral("You will need to sign in again to manage Zivovurede installs."),
+                                         QStringLiteral("Cancel"), QStringLiteral("Sign out")};
+        QPointer<ConfirmDialog> dialog = new ConfirmDialog(&window, texts, c.dismissible);
+        std::optional<std::optional<bool>> result;
+        QObject::connect(dialog, &ConfirmDialog::finished, [&](std::optional<bool> answer) { result = answer; });
+        const std::string how = c.how;
+        if (how == "escape")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == "outside")
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(10, 10));
+        else if (how == "cancel")
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        else
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        EXPECT_EQ(result, c.result) << c.how << " dismissible " << c.dismissible;
+        EXPECT_EQ(dialog && dialog->isVisible(), !c.result.has_value()) << c.how;
+        if (dialog)
+            delete dialog;
+    }
+}
+
+TEST_F(HomePartsTest, DialogKeepsKeyboardFocusInside)
+{
+    auto *outside = new QPushButton(QStringLiteral("Behind"));
+    layout->addWidget(outside);
+    show();
+    auto *dialog = new ConfirmDialog(&window, {QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Later"),
+                                               QStringLiteral("Update now")}, false);
+    EXPECT_TRUE(dialog->confirmButton()->hasFocus());
+    QTest::keyClick(dialog->confirmButton(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog->cancelButton()->hasFocus());
+    QTest::keyClick(dialog->cancelButton(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog->confirmButton()->hasFocus());
+    QTest::keyClick(dialog->confirmButton(), Qt::Key_Backtab);
+    EXPECT_TRUE(dialog->cancelButton()->hasFocus());
+    delete dialog;
+}
+
+TEST_F(HomePartsTest, HeaderShowsRefreshingAndEmail)
+{
+    int signOuts = 0;
+    int refreshes = 0;
+    auto *header = new HomeHeader([&] { ++signOuts; });
+    layout->addWidget(header);
+    layout->addStretch();
+    show();
+    header->rebuild([&] { ++refreshes; }, true, QStringLiteral("ada@example.com"));
+    EXPECT_FALSE(header->refreshButton()->isEnabled());
+    EXPECT_TRUE(header->refreshSpinner()->isVisible());
+    EXPECT_TRUE(header->emailLabel()->isVisible());
+    EXPECT_EQ(header->emailLabel()->text(), QStringLiteral("ada@example.com"));
+    QTest::mouseClick(header->refreshButton(), Qt::LeftButton);
+    EXPECT_EQ(refreshes, 0);
+
+    header->rebuild([&] { ++refreshes; }, false, QString());
+    EXPECT_TRUE(header->refreshButton()->isEnabled());
+    EXPECT_FALSE(header->refreshSpinner()->isVisible());
+    EXPECT_FALSE(header->emailLabel()->isVisible());
+    QTest::mouseClick(header->refreshButton(), Qt::LeftButton);
+    QTest::mouseClick(header->signOutButton(), Qt::LeftButton);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_EQ(header->signOutButton()->toolTip(), QStringLiteral("Sign out"));
+    EXPECT_EQ(header->refreshButton()->accessibleName(), QStringLiteral("Refresh"));
+    EXPECT_EQ(header->height(), 48);
+    EXPECT_GE(header->signOutButton()->width(), 40);
+
+    // A long email is cut at 200 pixels with an ellipsis.
+    header->rebuild({}, false, QStringLiteral("a.very.long.name.for.an.account@an-unusually-long-domain.example"));
+    EXPECT_LE(header->emailLabel()->width(), 200);
+    EXPECT_TRUE(header->emailLabel()->text().endsWith(QChar(0x2026)));
+}
+
+TEST_F(HomePartsTest, SelfUpdateBannerFollowsThePhase)
+{
+    int updates = 0;
+    auto *banner = new SelfUpdateBanner;
+    layout->addWidget(banner);
+    layout->addStretch();
+    show();
+    const QString notice = QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0).");
+    banner->rebuild({notice, std::nullopt, AppActionPhase::idle, 0, 0}, [&] { ++updates; });
+    EXPECT_TRUE(banner->updateButton()->isVisible());
+    EXPECT_FALSE(banner->progressBar()->isVisible());
+    EXPECT_FALSE(banner->errorLabel()->isVisible());
+    QTest::mouseClick(banner->updateButton(), Qt::LeftButton);
+    EXPECT_EQ(updates, 1);
+
+    banner->rebuild({notice, std::nullopt, AppActionPhase::downloading, 3 * 1048576 / 2, 0}, [&] { ++updates; });
+    EXPECT_FALSE(banner->updateButton()->isVisible());
+    EXPECT_TRUE(banner->progressBar()->isIndeterminate());
+    EXPECT_EQ(banner->progressLabel()->text(), QStringLiteral("Downloading update… 1.5 MB"));
+
+    banner->rebuild({notice, std::nullopt, AppActionPhase::downloading, 1048576, 4 * 1048576}, {});
+    EXPECT_EQ(banner->progressBar()->value(), 0.25);
+    EXPECT_EQ(banner->progressLabel()->text(), QStringLiteral("Downloading update… 25% (1.0 / 4.0 MB)"));
+
+    banner->rebuild({notice, std::nullopt, AppActionPhase::installing, 0, 0}, {});
+    EXPECT_TRUE(banner->progressBar()->isIndeterminate());
+    EXPECT_EQ(banner->progressLabel()->text(), QStringLiteral("Installing update and restarting…"));
+
+    banner->rebuild({notice, QStringLiteral("Unsupported operation: not a disk image"), AppActionPhase::idle, 0, 0},
+                    [&] { ++updates; });
+    EXPECT_TRUE(banner->errorLabel()->isVisible());
+    EXPECT_EQ(banner->errorLabel()->palette().color(QPalette::WindowText).rgb(), QColor(0xFFEF4444).rgb());
+    EXPECT_TRUE(banner->updateButton()->isVisible());
+}
+
+AppRowState plainRow(int index)
+{
+    CatalogEntry entry;
+    entry.id = QStringLiteral("app%1").arg(index);
+    entry.name = QStringLiteral("App %1").arg(index);
+    entry.tagline = QStringLiteral("Tagline %1").arg(index);
+    entry.latestManifestUrl = QStringLiteral("https://www.orvane.example/m.json");
+    AppRelease latest{QStringLiteral("1.0.0"), QStringLiteral("https://www.orvane.example/a.dmg"),
+                      QStringLiteral("a.dmg"), std::nullopt};
+    return {entry, {InstallState::notInstalled, {}, latest}, AppActionPhase::idle, 0, 0, std::nullopt};
+}
+
+TEST_F(HomePartsTest, LongListBuildsOnlyWhatIsNearTheView)
+{
+    auto *list = new CardList;
+    layout->addWidget(list);
+    show();
+    std::vector<AppRowState> rows;
+    for (int i = 0; i < 1000; ++i)
+        rows.push_back(plainRow(i));
+    list->rebuild(int(rows.size()), [&rows](AppCard *card, int index) {
+        card->rebuild(rows[size_t(index)], {}, {});
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->count(), 1000);
+    EXPECT_LT(list->builtCount(), 20);
+    EXPECT_GT(list->builtCount(), 3);
+    // The scroll bar covers the whole list from the start.
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 1000 * 100);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    EXPECT_GT(list->builtCount(), 400);
+    EXPECT_EQ(list->card(0)->nameLabel()->text(), QStringLiteral("App 0"));
+}
+
+TEST_F(HomePartsTest, TabWalksTheCardsInOrderAndScrollsThemIntoView)
+{
+    auto *list = new CardList;
+    layout->addWidget(list);
+    show();
+    std::vector<AppRowState> rows;
+    for (int i = 0; i < 50; ++i)
+        rows.push_back(plainRow(i));
+    list->rebuild(int(rows.size()), [&rows](AppCard *card, int index) {
+        card->rebuild(rows[size_t(index)], [] {}, [] {});
+    });
+    QCoreApplication::processEvents();
+    list->card(0)->actionButton()->setFocus();
+    for (int i = 0; i < 2 * 12; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_TRUE(list->card(12)->isAncestorOf(focused)) << "focus left the list";
+    EXPECT_EQ(focused, list->card(12)->actionButton());
+    const QRect seen = list->viewport()->rect();
+    EXPECT_TRUE(seen.contains(QRect(focused->mapTo(list->viewport(), QPoint()), focused->size())));
+}
+
+// A refresh that completes when the test says so.
+class PendingRefresh : public QObject
+{
+    Q_OBJECT
+
+public:
+    int started = 0;
+
+    QCoro::Task<> run()
+    {
+        ++started;
+        co_await qCoro(this, &PendingRefresh::done);
+    }
+
+Q_SIGNALS:
+    void done();
+};
+
+TEST_F(HomePartsTest, PullToRefreshIndicatorStaysUntilTheRefreshCompletes)
+{
+    auto *list = new CardList;
+    layout->addWidget(list);
+    show();
+    std::vector<AppRowState> rows = {plainRow(0), plainRow(1)};
+    list->rebuild(2, [&rows](AppCard *card, int index) { card->rebuild(rows[size_t(index)], {}, {}); });
+    PendingRefresh refresh;
+    list->setOnRefresh([&refresh] { return refresh.run(); });
+    QWidget *viewport = list->viewport();
+    const QPoint start(viewport->width() / 2, viewport->height() - 30);
+
+    // A short pull springs back without refreshing.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(start.x(), 5));
+    QTest::mouseMove(viewport, QPoint(start.x(), 25));
+    EXPECT_TRUE(list->isRefreshIndicatorShown());
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(start.x(), 25));
+    EXPECT_EQ(refresh.started, 0);
+    EXPECT_FALSE(list->isRefreshIndicatorShown());
+
+    // A pull past the threshold refreshes; the indicator stays until the refresh is done.
+    const int pulled = 5 + list->pullThreshold() + 10;
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(start.x(), 5));
+    QTest::mouseMove(viewport, QPoint(start.x(), pulled / 2));
+    QTest::mouseMove(viewport, QPoint(start.x(), pulled));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(start.x(), pulled));
+    EXPECT_EQ(refresh.started, 1);
+    EXPECT_TRUE(list->isRefreshing());
+    QTest::qWait(50);
+    EXPECT_TRUE(list->isRefreshIndicatorShown());
+    EXPECT_FALSE(saveScreenshot(&window, QStringLiteral("home_pull_to_refresh")).isEmpty());
+    Q_EMIT refresh.done();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->isRefreshing());
+    EXPECT_FALSE(list->isRefreshIndicatorShown());
+}
+
+} // namespace
+
+#include "home_parts_test.moc"
