@@ -1,0 +1,91 @@
+#pragma once
+
+#include "controllers/app_row_state.h"
+#include "screens/home/self_update_banner.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CardList;
+class ConfirmDialog;
+class ErrorState;
+class HomeHeader;
+class NoticeBox;
+class OrvaneCircularProgress;
+class QLabel;
+class QStackedWidget;
+
+// What the home screen shows, taken from the controller and the auth service at each change.
+struct HomeState
+{
+    bool loading = true;
+    std::optional<QString> error;
+    std::optional<QString> catalogNotice;
+    std::vector<std::shared_ptr<AppRowState>> rows;
+    // The launcher's own newer release, and its update's progress.
+    std::optional<QString> selfUpdateVersion;
+    SelfUpdateBanner::State selfUpdate;
+    std::optional<QString> email;
+};
+
+// What the home screen's controls do.
+struct HomeActions
+{
+    std::function<QCoro::Task<>()> refresh;
+    std::function<void(QString id)> installOrUpdate;
+    std::function<void(QString productUrl)> openProductPage;
+    std::function<QCoro::Task<>()> performSelfUpdate;
+    std::function<QCoro::Task<>()> signOut;
+};
+
+// The signed-in main screen's content: the orange header band, the introduction, the catalog
+// notice, the self-update banner and the body (loading ring, error panel or card list), plus
+// the sign-out and self-update dialogs. rebuild() shows a new state; the widgets persist, so
+// scroll position, focus and a running pull-to-refresh survive every change.
+class HomeView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HomeView(HomeActions actions, QWidget *parent = nullptr);
+
+    void rebuild(const HomeState &state);
+
+    // Offers the launcher update in a dialog, once per version for the life of this view,
+    // after the next frame, unless an update runs or a dialog is open.
+    void promptSelfUpdateDialog();
+
+    HomeHeader *header() const { return _header; }
+    QLabel *introduction() const { return _introduction; }
+    NoticeBox *catalogNotice() const { return _notice; }
+    SelfUpdateBanner *selfUpdateBanner() const { return _banner; }
+    OrvaneCircularProgress *loadingIndicator() const { return _loading; }
+    ErrorState *errorState() const { return _errorState; }
+    CardList *cardList() const { return _list; }
+    ConfirmDialog *openDialog() const { return _dialog; }
+    bool isSelfUpdateDialogOpen() const { return _selfUpdateDialogOpen; }
+
+private:
+    void _confirmSignOut();
+    static QCoro::Task<> _runSignOut(QPointer<HomeView> view);
+    static QCoro::Task<> _showSelfUpdateDialog(QPointer<HomeView> view, QString version);
+
+    HomeActions _actions;
+    HomeState _state;
+    HomeHeader *_header;
+    QLabel *_introduction;
+    NoticeBox *_notice;
+    SelfUpdateBanner *_banner;
+    QStackedWidget *_body;
+    OrvaneCircularProgress *_loading;
+    ErrorState *_errorState;
+    CardList *_list;
+    QPointer<ConfirmDialog> _dialog;
+    std::optional<QString> _lastPromptedVersion;
+    bool _selfUpdateDialogOpen = false;
+};
