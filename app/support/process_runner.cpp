@@ -3,7 +3,29 @@
 #include "support/errors.h"
 
 #include <QCoroProcess>
+#include <QCoroSignal>
 #include <QProcess>
+#include <QTimer>
+
+namespace {
+
+// Completes once the process has started or has failed to start. (QCoro's own start() waits for
+// the started signal alone, so a program that cannot be started would keep it waiting for ever.)
+QCoro::Task<bool> startProcess(QProcess &process)
+{
+    QTimer settled;
+    settled.setSingleShot(true);
+    QObject::connect(&process, &QProcess::started, &settled, [&settled] { settled.start(0); });
+    QObject::connect(&process, &QProcess::errorOccurred, &settled, [&settled](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            settled.start(0);
+    });
+    process.start(QIODevice::ReadOnly);
+    co_await qCoro(&settled, &QTimer::timeout);
+    co_return !(process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart);
+}
+
+} // namespace
 
 QCoro::Task<ProcessResult> ProcessRunner::run(QString program, QStringList arguments,
                                               std::optional<std::chrono::milliseconds> limit)
@@ -13,7 +35,7 @@ QCoro::Task<ProcessResult> ProcessRunner::run(QString program, QStringList argum
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     const std::chrono::milliseconds noLimit{-1};
-    const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, noLimit);
+    const bool started = co_await startProcess(process);
     if (!started)
         throw ProcessError(process.errorString(), program, arguments);
     const bool finished = co_await qCoro(process).waitForFinished(limit.value_or(noLimit));

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// What the site answers to one request.
+struct SiteResponse
+{
+    int status = 200;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // Wait before sending anything.
+    std::chrono::milliseconds delay{0};
+    // Send the body with chunked transfer encoding (no Content-Length).
+    bool chunked = false;
+    // Send the body in pieces of this size (0: at once), each after chunkInterval.
+    qint64 chunkSize = 0;
+    std::chrono::milliseconds chunkInterval{0};
+    // Close the connection after this many body bytes (-1: send the whole body).
+    qint64 breakAfterBytes = -1;
+    // Send no Content-Length header (the body ends when the connection closes).
+    bool omitContentLength = false;
+    // Stream a generated body of this many bytes instead of `body` (-1: use `body`; 0 or more:
+    // generated, never held in memory). With `endless`, the body never ends.
+    qint64 generatedBodySize = -1;
+    bool endless = false;
+
+    static SiteResponse json(const QByteArray &body, int status = 200);
+    static SiteResponse text(const QByteArray &body, const QByteArray &contentType, int status = 200);
+};
+
+struct SiteRequest
+{
+    QByteArray method;
+    QByteArray path;
+    // Header names in lower case.
+    QMap<QByteArray, QByteArray> headers;
+    QByteArray body;
+};
+
+// An HTTP/1.1 server on 127.0.0.1 with a free port, on the test's own event loop. Routes answer by
+// method and path; a GET route also answers HEAD (headers only) unless a HEAD route is set.
+// Unrouted requests get 404.
+class LoopbackSite : public QObject
+{
+public:
+    using Handler = std::function<SiteResponse(const SiteRequest &)>;
+
+    LoopbackSite();
+    ~LoopbackSite() override;
+
+    QString baseUrl() const;
+    QString url(const QString &path) const;
+
+    void route(const QByteArray &method, const QByteArray &path, SiteResponse response);
+    void route(const QByteArray &method, const QByteArray &path, Handler handler);
+
+    QList<SiteRequest> requests() const { return _requests; }
+    qsizetype requestCount(const QByteArray &method, const QByteArray &path) const;
+
+    // Used by the connections.
+    SiteResponse respond(const SiteRequest &request);
+
+private:
+    void accept();
+
+    QTcpServer *_server;
+    QMap<QPair<QByteArray, QByteArray>, Handler> _routes;
+    QList<SiteRequest> _requests;
+};

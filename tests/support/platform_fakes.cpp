@@ -1,0 +1,38 @@
+#include "platform_fakes.h"
+
+#include "platform/app_support_directory.h"
+#include "platform/platform_registry.h"
+
+namespace {
+
+class FixedSupportDirectory : public AppSupportDirectory
+{
+public:
+    explicit FixedSupportDirectory(QString path)
+        : _path(std::move(path))
+    {
+    }
+
+    QCoro::Task<QString> path() override { co_return _path; }
+
+private:
+    QString _path;
+};
+
+} // namespace
+
+PlatformFakes::PlatformFakes()
+{
+    PlatformRegistry &registry = PlatformRegistry::instance();
+    registry.setPreferences(preferences);
+    registry.setSecureStore(secureStore);
+    registry.setNotifications(notifications);
+    registry.setWindowManager(windowManager);
+    registry.setUrlLauncher(urlLauncher);
+    registry.setAppSupportDirectory(std::make_shared<FixedSupportDirectory>(supportDirectory.path()));
+}
+
+PlatformFakes::~PlatformFakes()
+{
+    PlatformRegistry::instance().clear();
+}
