@@ -1,0 +1,35 @@
+#pragma once
+
+#include "controllers/install_state.h"
+#include "models/app_release.h"
+#include "models/catalog_entry.h"
+#include "models/installed_app_info.h"
+
+#include <QCoroTask>
+#include <optional>
+
+struct InstalledVersionSettings
+{
+    // Prefixes every fixed absolute path ("/Applications", "/usr/libexec/PlistBuddy"); "" in production.
+    QString fileSystemRoot;
+    // The user's home folder; none when the environment has no HOME.
+    std::optional<QString> home = homeFromEnvironment();
+
+    static std::optional<QString> homeFromEnvironment();
+};
+
+// Finds an application's bundle in the two Applications folders, reads its version with PlistBuddy,
+// and classifies it against the latest release.
+class InstalledVersionService
+{
+public:
+    explicit InstalledVersionService(InstalledVersionSettings settings = {});
+
+    QCoro::Task<InstalledAppInfo> detect(CatalogEntry entry) const;
+    InstallState compare(const InstalledAppInfo &installed, const AppRelease &release) const;
+
+private:
+    QCoro::Task<InstalledAppInfo> _detectMac(QString bundleName) const;
+
+    InstalledVersionSettings _settings;
+};
