@@ -1,0 +1,64 @@
+#include "plugins/settings_preferences_store.h"
+
+#include "support/errors.h"
+
+SettingsPreferencesStore::SettingsPreferencesStore(const QString &filePath)
+    : _settings(filePath, QSettings::IniFormat)
+{
+}
+
+QString SettingsPreferencesStore::defaultFilePath()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvane Labs"),
+                     QStringLiteral("Orvane Core"))
+        .fileName();
+}
+
+QCoro::Task<std::optional<QString>> SettingsPreferencesStore::getString(QString key)
+{
+    const QVariant value = _settings.value(key);
+    if (!value.isValid() || !value.canConvert<QString>())
+        co_return std::nullopt;
+    co_return value.toString();
+}
+
+QCoro::Task<std::optional<bool>> SettingsPreferencesStore::getBool(QString key)
+{
+    const QVariant value = _settings.value(key);
+    if (value.typeId() == QMetaType::Bool)
+        co_return value.toBool();
+    const QString text = value.toString();
+    if (text == QLatin1String("true"))
+        co_return true;
+    if (text == QLatin1String("false"))
+        co_return false;
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> SettingsPreferencesStore::setString(QString key, QString value)
+{
+    _settings.setValue(key, value);
+    _commit();
+    co_return;
+}
+
+QCoro::Task<void> SettingsPreferencesStore::setBool(QString key, bool value)
+{
+    _settings.setValue(key, value);
+    _commit();
+    co_return;
+}
+
+QCoro::Task<void> SettingsPreferencesStore::remove(QString key)
+{
+    _settings.remove(key);
+    _commit();
+    co_return;
+}
+
+void SettingsPreferencesStore::_commit()
+{
+    _settings.sync();
+    if (_settings.status() != QSettings::NoError)
+        throw FileSystemError(QStringLiteral("Cannot write the preferences"), _settings.fileName());
+}
