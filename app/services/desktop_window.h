@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QCoroTask>
+
+// Prepares the launcher's one window through the window manager plug-in: a normal title bar,
+// no full screen, maximized or minimized state left over, 1100 × 760 and centred, titled
+// "Orvane Core". Completes once the ready callback has been started; the callback (fixed size,
+// not resizable, not maximizable, shown as the active window and focused) is not awaited and
+// runs alongside the next start-up steps.
+QCoro::Task<void> initDesktopWindow();

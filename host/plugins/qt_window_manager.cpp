@@ -1,0 +1,185 @@
+#include "plugins/qt_window_manager.h"
+
+#include "platform/screen_info.h"
+#include "support/errors.h"
+
+QtWindowManager::QtWindowManager(QWidget *window, std::shared_ptr<ScreenInfo> screens)
+    : _window(window)
+    , _screens(std::move(screens))
+{
+}
+
+QCoro::Task<void> QtWindowManager::ensureInitialized()
+{
+    // The Qt window needs no set-up beyond existing.
+    window();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::waitUntilReadyToShow()
+{
+    // Ready once the native window exists; creating it takes no event-loop turn.
+    window().winId();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setTitleBarStyleNormal()
+{
+    applyTitleBar();
+    co_return;
+}
+
+QCoro::Task<bool> QtWindowManager::isFullScreen()
+{
+    co_return window().isFullScreen();
+}
+
+QCoro::Task<void> QtWindowManager::setFullScreen(bool fullScreen)
+{
+    setStateFlag(Qt::WindowFullScreen, fullScreen);
+    co_return;
+}
+
+QCoro::Task<bool> QtWindowManager::isMaximized()
+{
+    co_return window().isMaximized();
+}
+
+QCoro::Task<void> QtWindowManager::unmaximize()
+{
+    setStateFlag(Qt::WindowMaximized, false);
+    co_return;
+}
+
+QCoro::Task<bool> QtWindowManager::isMinimized()
+{
+    co_return window().isMinimized();
+}
+
+QCoro::Task<void> QtWindowManager::restore()
+{
+    setStateFlag(Qt::WindowMinimized, false);
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setSize(QSize size)
+{
+    window().resize(size);
+    if (!_resizable)
+        applySizeLimits();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::center()
+{
+    QWidget &target = window();
+    const QList<QRect> areas = _screens->visibleAreas();
+    if (areas.isEmpty())
+        co_return;
+    const QPoint pointer = _screens->cursorPosition();
+    QRect area = areas.first();
+    for (const QRect &candidate : areas) {
+        if (candidate.contains(pointer)) {
+            area = candidate;
+            break;
+        }
+    }
+    const QSize frame = target.frameGeometry().size();
+    target.move(area.x() + (area.width() - frame.width()) / 2,
+                area.y() + (area.height() - frame.height()) / 2);
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setMinimumSize(QSize size)
+{
+    _minimumSize = size;
+    applySizeLimits();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setMaximumSize(QSize size)
+{
+    _maximumSize = size;
+    applySizeLimits();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setTitle(QString title)
+{
+    window().setWindowTitle(title);
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setResizable(bool resizable)
+{
+    _resizable = resizable;
+    applySizeLimits();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setMaximizable(bool maximizable)
+{
+    _maximizable = maximizable;
+    applyTitleBar();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::show()
+{
+    QWidget &target = window();
+    setStateFlag(Qt::WindowMinimized, false);
+    target.show();
+    target.raise();
+    target.activateWindow();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::focus()
+{
+    QWidget &target = window();
+    target.activateWindow();
+    if (!target.focusWidget())
+        target.setFocus(Qt::ActiveWindowFocusReason);
+    co_return;
+}
+
+QWidget &QtWindowManager::window() const
+{
+    if (!_window)
+        throw StateError(QStringLiteral("The main window is closed."));
+    return *_window;
+}
+
+void QtWindowManager::setStateFlag(Qt::WindowState flag, bool on)
+{
+    QWidget &target = window();
+    target.setWindowState(on ? target.windowState() | flag : target.windowState() & ~flag);
+}
+
+void QtWindowManager::applySizeLimits()
+{
+    QWidget &target = window();
+    if (_resizable) {
+        target.setMinimumSize(_minimumSize);
+        target.setMaximumSize(_maximumSize);
+    } else {
+        target.setFixedSize(target.size());
+    }
+}
+
+void QtWindowManager::applyTitleBar()
+{
+    QWidget &target = window();
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                            | Qt::WindowCloseButtonHint;
+    if (_maximizable)
+        flags |= Qt::WindowMaximizeButtonHint;
+    if (target.windowFlags() == flags)
+        return;
+    // Changing the flags of a shown window hides it; show it again as it was.
+    const bool wasVisible = target.isVisible();
+    target.setWindowFlags(flags);
+    if (wasVisible)
+        target.show();
+}
