@@ -2,6 +2,7 @@
 
 #include "platform/app_plugin_registrant.h"
 #include "services/desktop_window.h"
+#include "services/update_notification_service.h"
 #include "support/errors.h"
 #include "theme/orvane_theme.h"
 #include "widgets/snack_bar_messenger.h"
@@ -48,6 +49,7 @@ QCoro::Task<void> orvaneMain(QWidget *view)
     initializeToolkit();
     QPointer<QWidget> target(view);
     co_await passOverFailure(initDesktopWindow());
+    co_await passOverFailure(UpdateNotificationService::instance().initialize());
     if (!target)
         co_return;
 

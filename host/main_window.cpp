@@ -2,9 +2,11 @@
 
 #include "platform/app_plugin_registrant.h"
 #include "platform/platform_registry.h"
+#include "plugins/dbus_desktop_notifications.h"
 #include "plugins/qt_screen_info.h"
 #include "plugins/qt_url_launcher.h"
 #include "plugins/qt_window_manager.h"
+#include "plugins/settings_preferences_store.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -36,8 +38,14 @@ void MainWindow::registerPlugins()
 {
     PlatformRegistry &registry = PlatformRegistry::instance();
     auto screens = std::make_shared<QtScreenInfo>();
+    AppPluginRegistrant::registerGuarded(QStringLiteral("desktop notifications"), [&registry] {
+        registry.setNotifications(std::make_shared<DbusDesktopNotifications>());
+    });
     AppPluginRegistrant::registerGuarded(QStringLiteral("screen information"),
                                          [&registry, screens] { registry.setScreenInfo(screens); });
+    AppPluginRegistrant::registerGuarded(QStringLiteral("preferences store"), [&registry] {
+        registry.setPreferences(std::make_shared<SettingsPreferencesStore>());
+    });
     AppPluginRegistrant::registerGuarded(QStringLiteral("URL launcher"), [&registry] {
         registry.setUrlLauncher(std::make_shared<QtUrlLauncher>());
     });

@@ -55,6 +55,12 @@ protected:
 TEST_F(HostWindowTest, AppTakesOverAWindowLeftMaximizedAndBringsItUpFixedCentredAndActive)
 {
     MainWindow window;
+    PlatformRegistry &registry = PlatformRegistry::instance();
+    EXPECT_NO_THROW(registry.notifications());
+    EXPECT_NO_THROW(registry.screenInfo());
+    EXPECT_NO_THROW(registry.preferences());
+    EXPECT_NO_THROW(registry.urlLauncher());
+    EXPECT_NO_THROW(registry.windowManager());
     window.setWindowState(Qt::WindowMaximized | Qt::WindowFullScreen);
 
     startOrvaneApp(window.view());
@@ -118,6 +124,7 @@ TEST_F(HostWindowTest, ANonResizableWindowKeepsItsSizeAndUndoesEachLeftOverState
 TEST_F(HostWindowTest, TheProgramStartsWithAPluginMissing)
 {
     MainWindow window;
+    PlatformRegistry::instance().setNotifications(nullptr);
     PlatformRegistry::instance().setUrlLauncher(nullptr);
 
     startOrvaneApp(window.view());
