@@ -38,7 +38,9 @@ QCoro::Task<ProcessResult> ProcessRunner::run(QString program, QStringList argum
     const bool started = co_await startProcess(process);
     if (!started)
         throw ProcessError(process.errorString(), program, arguments);
-    const bool finished = co_await qCoro(process).waitForFinished(limit.value_or(noLimit));
+    // A quick program may already have ended here; QCoro's wait would then report a time-out.
+    const bool finished = process.state() == QProcess::NotRunning
+                          || co_await qCoro(process).waitForFinished(limit.value_or(noLimit));
     if (!finished) {
         process.kill();
         co_await qCoro(process).waitForFinished(noLimit);

@@ -29,3 +29,11 @@ TEST(ProcessRunner, AMissingProgramAndAnOverrunFail)
     sleeper.runShell("exec sleep 30");
     EXPECT_THROW(awaitTask(ProcessRunner::run(sleeper.path(), {}, 200ms)), ProcessError);
 }
+
+TEST(ProcessRunner, AProgramThatEndsAtOnceIsNotTakenForAnOverrun)
+{
+    for (int run = 0; run < 50; ++run) {
+        EXPECT_EQ(awaitTask(ProcessRunner::run(QStringLiteral("true"), {})).exitCode, 0);
+        EXPECT_EQ(awaitTask(ProcessRunner::run(QStringLiteral("true"), {}, 5s)).exitCode, 0);
+    }
+}
