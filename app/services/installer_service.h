@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +15,8 @@
 struct InstallerSettings
 {
     // Prefixes every fixed absolute path ("/Applications/…", "/Volumes/…"); "" in production.
+    // A mount point printed by hdiutil is handed back to hdiutil as printed, and read from disk
+    // (and handed to the other tools as a place on disk) with this root in front.
     QString fileSystemRoot;
     // Tools started by name from the executable search path.
     QString openTool = QStringLiteral("open");
@@ -23,12 +26,15 @@ struct InstallerSettings
     QString codesignTool = QStringLiteral("codesign");
     QString spctlTool = QStringLiteral("spctl");
     QString xattrTool = QStringLiteral("xattr");
-    // Where installers are downloaded; none: "downloads" in the platform's application-support folder.
+    // Where installers are downloaded; none: "downloads" in the platform's application-support
+    // folder.
     std::optional<QString> downloadsDirectory;
     std::chrono::milliseconds headLimit = std::chrono::seconds(12);
     // A download that receives no byte for this long fails.
     std::chrono::milliseconds stallLimit = std::chrono::seconds(60);
     std::chrono::milliseconds quitPause = std::chrono::seconds(2);
+    // Each signature check of a self-update; a check that runs longer counts as failed.
+    std::chrono::milliseconds signatureCheckLimit = std::chrono::seconds(60);
     // Ends the process after a successful self-update.
     std::function<void(int)> exitProcess = defaultExit;
 
@@ -36,7 +42,8 @@ struct InstallerSettings
 };
 
 // Downloads installers with progress and checksum, opens them with the system, and replaces the
-// launcher's own bundle with a newer release.
+// launcher's own bundle with a newer release. The service must outlive the operations it runs: an
+// owner that may drop it meanwhile keeps a strong reference while it awaits one.
 class InstallerService
 {
 public:
@@ -46,10 +53,28 @@ public:
     explicit InstallerService(std::unique_ptr<HttpClient> client, InstallerSettings settings = {});
     ~InstallerService();
 
-    // Yields the path of the downloaded, verified file.
+    // Yields the path of the downloaded, verified file. The body goes into a temporary file beside
+    // the target, which is moved into place only once it is complete and verified.
     QCoro::Task<QString> downloadRelease(AppRelease release, ProgressCallback onProgress);
     QCoro::Task<void> install(QString file, AppRelease release);
     // On success the process ends through the settings' exit function.
     QCoro::Task<void> installSelfUpdate(QString file);
     void dispose();
+
+private:
+    QCoro::Task<qint64> _resolveContentLength(QUrl url);
+    QCoro::Task<QString> _downloadsDirectory();
+    QCoro::Task<void> _installMac(QString file, AppRelease release);
+    QCoro::Task<void> _markAsDownloaded(QString file, QString filename);
+    QCoro::Task<void> _installMacSelfUpdate(QString file);
+    QCoro::Task<void> _replaceFromMountedImage(QString mountPoint);
+    QCoro::Task<void> _detach(QStringList arguments);
+    QCoro::Task<void> _copyBundleKeepingOld(QString bundle);
+    static std::optional<QString> _parseHdiutilMountPoint(const QString &output);
+    static QCoro::Task<std::optional<QString>> _findAppBundleInDirectory(QString folder);
+    QCoro::Task<void> _quitCurrentMacApp();
+    QString _rooted(const QString &absolutePath) const;
+
+    std::unique_ptr<HttpClient> _client;
+    InstallerSettings _settings;
 };

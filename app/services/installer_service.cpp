@@ -1,0 +1,379 @@
+#include "services/installer_service.h"
+
+#include "platform/app_support_directory.h"
+#include "platform/platform_registry.h"
+#include "services/installer_file_digest.h"
+#include "services/self_update_set_aside.h"
+#include "services/self_update_signature_check.h"
+#include "support/errors.h"
+#include "support/process_runner.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+// Bounds what the network layer buffers ahead of the disk, whatever the size of the file.
+constexpr qint64 kReadBufferSize = 1024 * 1024;
+
+const QString kInstalledBundle = QStringLiteral("/Applications/Orvane Core.app");
+const QString kOtherBundle = QStringLiteral("/Applications/orvane_core_app.app");
+
+// The last "/"-component of a release's file name; none when that names no file.
+std::optional<QString> singleComponent(const QString &filename)
+{
+    const QString name = filename.section(QLatin1Char('/'), -1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return std::nullopt;
+    return name;
+}
+
+void removeEarlierFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    QFile file(path);
+    if (!file.remove())
+        throw FileSystemError(QStringLiteral("Cannot delete file"), path, file.errorString());
+}
+
+QString secondsText(std::chrono::milliseconds duration)
+{
+    return QString::number(double(duration.count()) / 1000.0);
+}
+
+// Waits until the reply has data to read or has finished; false when no byte came within the limit.
+QCoro::Task<bool> awaitData(std::shared_ptr<QNetworkReply> reply,
+                            std::chrono::milliseconds stallLimit)
+{
+    while (reply->bytesAvailable() == 0 && !reply->isFinished()) {
+        const bool signalled = co_await qCoro(reply.get()).waitForReadyRead(stallLimit);
+        const bool quiet = reply->bytesAvailable() == 0 && !reply->isFinished() &&
+                           reply->error() == QNetworkReply::NoError;
+        if (!signalled && quiet)
+            co_return false;
+    }
+    co_return true;
+}
+
+HttpError stalled(std::chrono::milliseconds stallLimit, const QString &url)
+{
+    return HttpError(
+        QStringLiteral("Download stalled: no data for %1 seconds").arg(secondsText(stallLimit)),
+        url);
+}
+
+void checkStatus(const QNetworkReply &reply, const QString &url)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw HttpError(reply.errorString(), url);
+    if (status.toInt() != 200)
+        throw HttpError(QStringLiteral("Download failed (%1)").arg(status.toInt()), url);
+}
+
+qint64 announcedLength(const QNetworkReply &reply)
+{
+    bool ok = false;
+    const qint64 length = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    return ok && length > 0 ? length : 0;
+}
+
+// Copies the body into the file chunk by chunk as it arrives, reporting each chunk.
+QCoro::Task<void> writeBody(std::shared_ptr<QNetworkReply> reply, QFile *file, qint64 total,
+                            InstallerService::ProgressCallback onProgress,
+                            std::chrono::milliseconds stallLimit, QString url)
+{
+    QByteArray buffer(kReadBufferSize, Qt::Uninitialized);
+    qint64 received = 0;
+    while (true) {
+        while (reply->bytesAvailable() > 0) {
+            const qint64 read = reply->read(buffer.data(), buffer.size());
+            if (read <= 0)
+                break;
+            if (file->write(buffer.constData(), read) != read)
+                throw FileSystemError(QStringLiteral("Cannot write file"), file->fileName(),
+                                      file->errorString());
+            received += read;
+            onProgress(received, total);
+        }
+        if (reply->isFinished())
+            break;
+        if (!co_await awaitData(reply, stallLimit))
+            throw stalled(stallLimit, url);
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        throw HttpError(reply->errorString(), url);
+}
+
+} // namespace
+
+void InstallerSettings::defaultExit(int code)
+{
+    std::exit(code);
+}
+
+InstallerService::InstallerService(std::unique_ptr<HttpClient> client, InstallerSettings settings)
+    : _client(std::move(client)), _settings(std::move(settings))
+{
+}
+
+InstallerService::~InstallerService() = default;
+
+void InstallerService::dispose()
+{
+    _client->close();
+}
+
+QCoro::Task<QString> InstallerService::downloadRelease(AppRelease release,
+                                                       ProgressCallback onProgress)
+{
+    const QUrl url(release.downloadUrl);
+    const std::optional<QString> name = singleComponent(release.filename);
+    if (!name)
+        throw FileSystemError(QStringLiteral("Installer file name names no file."),
+                              release.filename);
+    const QString folder = co_await _downloadsDirectory();
+    const QString target = QDir(folder).filePath(*name);
+    removeEarlierFile(target);
+    if (!QDir().mkpath(folder))
+        throw FileSystemError(QStringLiteral("Cannot create directory"), folder);
+
+    qint64 total = co_await _resolveContentLength(url);
+    onProgress(0, total);
+
+    const QString urlText = url.toString();
+    const std::shared_ptr<QNetworkReply> reply = _client->openStream(url);
+    reply->setReadBufferSize(kReadBufferSize);
+    if (!co_await awaitData(reply, _settings.stallLimit))
+        throw stalled(_settings.stallLimit, urlText);
+    checkStatus(*reply, urlText);
+    if (total < 1)
+        total = announcedLength(*reply);
+
+    // The body goes into a file of its own beside the target, removed on any failure and moved into
+    // place once complete and verified, so the target path never holds a partial or wrong file.
+    QTemporaryFile partial(QDir(folder).filePath(*name + QStringLiteral(".XXXXXX.part")));
+    if (!partial.open())
+        throw FileSystemError(QStringLiteral("Cannot create file"), partial.fileTemplate(),
+                              partial.errorString());
+    const QString partialPath = partial.fileName();
+    co_await writeBody(reply, &partial, total, onProgress, _settings.stallLimit, urlText);
+    if (!partial.flush())
+        throw FileSystemError(QStringLiteral("Cannot write file"), partialPath,
+                              partial.errorString());
+    partial.close();
+
+    if (!QFileInfo::exists(partialPath))
+        throw FileSystemError(QStringLiteral("Download did not create installer file."), target);
+    if (release.sha256) {
+        const QByteArray digest = co_await InstallerFileDigest::sha256Hex(partialPath);
+        if (QString::fromLatin1(digest) != release.sha256->toLower())
+            throw StateError(QStringLiteral("Checksum mismatch for ") + release.filename +
+                             QLatin1Char('.'));
+    }
+    if (!partial.rename(target))
+        throw FileSystemError(QStringLiteral("Cannot rename file"), partialPath,
+                              partial.errorString());
+    partial.setAutoRemove(false);
+    co_return target;
+}
+
+QCoro::Task<qint64> InstallerService::_resolveContentLength(QUrl url)
+{
+    try {
+        const HttpResponse response = co_await _client->head(url, _settings.headLimit);
+        if (response.status == 200 && response.contentLength > 0)
+            co_return response.contentLength;
+    } catch (const std::exception &) {
+        // No size: the progress then carries the GET's length, or none.
+    }
+    co_return 0;
+}
+
+QCoro::Task<QString> InstallerService::_downloadsDirectory()
+{
+    if (_settings.downloadsDirectory)
+        co_return *_settings.downloadsDirectory;
+    const QString supportDirectory =
+        co_await PlatformRegistry::instance().appSupportDirectory()->path();
+    co_return supportDirectory + QStringLiteral("/downloads");
+}
+
+QCoro::Task<void> InstallerService::install(QString file, AppRelease release)
+{
+    co_await _installMac(std::move(file), std::move(release));
+}
+
+QCoro::Task<void> InstallerService::_installMac(QString file, AppRelease release)
+{
+    if (!QFileInfo(file).isFile())
+        throw FileSystemError(QStringLiteral("Installer file not found."), file);
+    const QString lowerName = release.filename.toLower();
+    if (!lowerName.endsWith(QLatin1String(".dmg")) && !lowerName.endsWith(QLatin1String(".pkg")))
+        throw UnsupportedError(QStringLiteral("Unsupported macOS installer: ") + release.filename);
+    co_await _markAsDownloaded(file, release.filename);
+    const QStringList openArguments{file};
+    const ProcessResult opened = co_await ProcessRunner::run(_settings.openTool, openArguments);
+    if (opened.exitCode != 0)
+        throw GeneralException(QStringLiteral("Could not open %1 (exit code %2).")
+                                   .arg(release.filename, QString::number(opened.exitCode)));
+}
+
+// Marks the file as coming from the internet, so that macOS checks it like any download before
+// it runs anything from it.
+QCoro::Task<void> InstallerService::_markAsDownloaded(QString file, QString filename)
+{
+    const QString quarantine = QStringLiteral("0081;%1;Orvane Core;")
+                                   .arg(QString::number(QDateTime::currentSecsSinceEpoch(), 16));
+    const QStringList arguments{QStringLiteral("-w"), QStringLiteral("com.apple.quarantine"),
+                                quarantine, file};
+    const ProcessResult marked = co_await ProcessRunner::run(_settings.xattrTool, arguments);
+    if (marked.exitCode != 0)
+        throw GeneralException(
+            QStringLiteral("Could not mark %1 as downloaded from the internet (exit code %2).")
+                .arg(filename, QString::number(marked.exitCode)));
+}
+
+QCoro::Task<void> InstallerService::installSelfUpdate(QString file)
+{
+    co_await _installMacSelfUpdate(std::move(file));
+    _settings.exitProcess(0);
+}
+
+QCoro::Task<void> InstallerService::_installMacSelfUpdate(QString file)
+{
+    if (!file.toLower().endsWith(QLatin1String(".dmg")))
+        throw UnsupportedError(QStringLiteral("Self-update expects a .dmg on macOS."));
+    const QStringList attachArguments{QStringLiteral("attach"), QStringLiteral("-nobrowse"),
+                                      QStringLiteral("-noverify"), QStringLiteral("-readonly"),
+                                      file};
+    const ProcessResult attached =
+        co_await ProcessRunner::run(_settings.hdiutilTool, attachArguments);
+    if (attached.exitCode != 0)
+        throw GeneralException(
+            QStringLiteral("Could not mount update image (exit code %1).").arg(attached.exitCode));
+    const std::optional<QString> mountPoint =
+        _parseHdiutilMountPoint(QString::fromUtf8(attached.standardOutput));
+    if (!mountPoint) {
+        const QStringList detachArguments{QStringLiteral("detach"), file, QStringLiteral("-force")};
+        co_await _detach(detachArguments);
+        throw GeneralException(QStringLiteral("Could not find mounted update volume."));
+    }
+    std::exception_ptr failure;
+    try {
+        co_await _replaceFromMountedImage(*mountPoint);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const QStringList detachArguments{QStringLiteral("detach"), *mountPoint,
+                                      QStringLiteral("-quiet")};
+    co_await _detach(detachArguments);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> InstallerService::_replaceFromMountedImage(QString mountPoint)
+{
+    const std::optional<QString> bundle = co_await _findAppBundleInDirectory(_rooted(mountPoint));
+    if (!bundle)
+        throw GeneralException(QStringLiteral("No application bundle found in update image."));
+    const QString installed = _rooted(kInstalledBundle);
+    const SelfUpdateSignatureCheck signatureCheck(_settings.codesignTool, _settings.spctlTool,
+                                                  _settings.signatureCheckLimit);
+    if (!co_await signatureCheck.accepts(*bundle, installed))
+        throw GeneralException(QStringLiteral("The update's signature could not be verified."));
+    co_await _quitCurrentMacApp();
+    co_await _copyBundleKeepingOld(*bundle);
+    const QStringList openArguments{installed};
+    co_await ProcessRunner::run(_settings.openTool, openArguments);
+}
+
+// Unmounting is clean-up: its outcome never changes the result.
+QCoro::Task<void> InstallerService::_detach(QStringList arguments)
+{
+    try {
+        co_await ProcessRunner::run(_settings.hdiutilTool, arguments);
+    } catch (const ProcessError &) {
+    }
+}
+
+// The installed bundles are moved aside rather than deleted, so that a failed copy loses nothing.
+QCoro::Task<void> InstallerService::_copyBundleKeepingOld(QString bundle)
+{
+    const QString installed = _rooted(kInstalledBundle);
+    SelfUpdateSetAside setAside;
+    setAside.moveAside({installed, _rooted(kOtherBundle)});
+    const QStringList copyArguments{bundle, installed};
+    ProcessResult copied;
+    try {
+        copied = co_await ProcessRunner::run(_settings.dittoTool, copyArguments);
+    } catch (...) {
+        setAside.restore(installed);
+        throw;
+    }
+    if (copied.exitCode != 0) {
+        setAside.restore(installed);
+        throw GeneralException(
+            QStringLiteral("Could not install update (exit code %1).").arg(copied.exitCode));
+    }
+    setAside.discard();
+}
+
+std::optional<QString> InstallerService::_parseHdiutilMountPoint(const QString &output)
+{
+    static const QRegularExpression columnGap(QStringLiteral("\\s{2,}"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString &rawLine : output.split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (!line.startsWith(QLatin1String("/dev/")))
+            continue;
+        const QStringList columns = line.split(columnGap);
+        if (columns.size() < 3)
+            continue;
+        const QString last = columns.last().trimmed();
+        if (last.startsWith(QLatin1String("/Volumes/")))
+            return last;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> InstallerService::_findAppBundleInDirectory(QString folder)
+{
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir())
+        co_return std::nullopt;
+    if (!folderInfo.isReadable())
+        throw FileSystemError(QStringLiteral("Directory listing failed"), folder);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && entry.filePath().endsWith(QLatin1String(".app")))
+            co_return entry.filePath();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> InstallerService::_quitCurrentMacApp()
+{
+    const QStringList names{QStringLiteral("Orvane Core"), QStringLiteral("orvane_core_app")};
+    for (const QString &name : names) {
+        const QStringList arguments{QStringLiteral("-e"),
+                                    QStringLiteral("tell application \"%1\" to quit").arg(name)};
+        co_await ProcessRunner::run(_settings.osascriptTool, arguments);
+    }
+    co_await QCoro::sleepFor(_settings.quitPause);
+}
+
+QString InstallerService::_rooted(const QString &absolutePath) const
+{
+    return _settings.fileSystemRoot + absolutePath;
+}

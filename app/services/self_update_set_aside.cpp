@@ -1,0 +1,78 @@
+#include "services/self_update_set_aside.h"
+
+#include "support/errors.h"
+
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::filesystem::path nativePath(const QString &path)
+{
+    return std::filesystem::path(path.toStdString());
+}
+
+bool isTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString freeAsidePath(const QString &path)
+{
+    QString candidate = path + QStringLiteral(".previous");
+    for (int number = 2; isTaken(candidate); ++number)
+        candidate = path + QStringLiteral(".previous-%1").arg(number);
+    return candidate;
+}
+
+std::error_code renameFolder(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::rename(nativePath(from), nativePath(to), error);
+    return error;
+}
+
+void removeTree(const QString &path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(nativePath(path), ignored);
+}
+
+} // namespace
+
+void SelfUpdateSetAside::moveAside(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (!QFileInfo(path).isDir())
+            continue;
+        const QString asidePath = freeAsidePath(path);
+        if (const std::error_code error = renameFolder(path, asidePath)) {
+            putBack();
+            throw FileSystemError(QStringLiteral("Cannot move the installed application aside"),
+                                  path, QString::fromStdString(error.message()));
+        }
+        _moved.append({path, asidePath});
+    }
+}
+
+void SelfUpdateSetAside::restore(const QString &copyTarget)
+{
+    removeTree(copyTarget);
+    putBack();
+}
+
+void SelfUpdateSetAside::putBack()
+{
+    for (const Moved &moved : _moved)
+        renameFolder(moved.asidePath, moved.path);
+    _moved.clear();
+}
+
+void SelfUpdateSetAside::discard()
+{
+    for (const Moved &moved : _moved)
+        removeTree(moved.asidePath);
+    _moved.clear();
+}

@@ -1,0 +1,293 @@
+#include "await_task.h"
+#include "installer_test_printers.h"
+#include "loopback_site.h"
+#include "platform_fakes.h"
+#include "services/installer_service.h"
+#include "support/sha256.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using ProgressCall = std::pair<qint64, qint64>;
+
+QByteArray numberedBody(qsizetype size)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        body[i] = char('0' + i % 10);
+    return body;
+}
+
+// A body of 5000 bytes in five pieces that arrive one by one.
+SiteResponse trickledBody(const QByteArray &body)
+{
+    SiteResponse response = SiteResponse::text(body, "application/octet-stream");
+    response.chunkSize = 1000;
+    response.chunkInterval = 20ms;
+    return response;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class InstallerDownload : public ::testing::Test
+{
+protected:
+    std::unique_ptr<InstallerService> service(InstallerSettings settings = {})
+    {
+        if (!settings.downloadsDirectory)
+            settings.downloadsDirectory = downloads();
+        return std::make_unique<InstallerService>(std::make_unique<HttpClient>(), settings);
+    }
+
+    AppRelease release(const QString &filename, std::optional<QString> sha256 = std::nullopt) const
+    {
+        return {QStringLiteral("1.2.0"), site.url(QStringLiteral("/files/App.dmg")), filename,
+                sha256};
+    }
+
+    // Downloads with the given settings and yields the printed failure ("" on success).
+    QString failureOf(const AppRelease &release, InstallerSettings settings = {})
+    {
+        return awaitFailure(
+            service(settings)->downloadRelease(release, [this](qint64 received, qint64 total) {
+                progress.emplace_back(received, total);
+            }));
+    }
+
+    QString downloads() const { return folder.path() + QStringLiteral("/downloads"); }
+    QStringList downloadedFiles() const
+    {
+        return QDir(downloads()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    QString fileUrl() const { return site.url(QStringLiteral("/files/App.dmg")); }
+
+    LoopbackSite site;
+    QTemporaryDir folder;
+    std::vector<ProgressCall> progress;
+};
+
+TEST_F(InstallerDownload, StoresTheBodyUnderTheLastNameComponentInTheSupportFolder)
+{
+    PlatformFakes platform;
+    const QByteArray body = numberedBody(5000);
+    site.route("GET", "/files/App.dmg", trickledBody(body));
+    const QString expected =
+        platform.supportDirectory.path() + QStringLiteral("/downloads/App-1.2.dmg");
+    writeFile(expected, "an earlier download");
+    InstallerService installer(std::make_unique<HttpClient>());
+    bool targetSeenDuringTransfer = false;
+
+    const QString file = awaitTask(installer.downloadRelease(
+        release(QStringLiteral("releases/1.2/App-1.2.dmg"), QString::fromLatin1(Sha256::hex(body))),
+        [&](qint64 received, qint64 total) {
+            progress.emplace_back(received, total);
+            targetSeenDuringTransfer |= QFileInfo::exists(expected);
+        }));
+
+    EXPECT_EQ(file, expected);
+    EXPECT_EQ(readFile(file), body);
+    EXPECT_EQ(QDir(QFileInfo(expected).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("App-1.2.dmg")});
+    EXPECT_FALSE(targetSeenDuringTransfer);
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), ProgressCall(0, 5000));
+    EXPECT_EQ(progress.back(), ProgressCall(5000, 5000));
+    for (size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_GT(progress[i].first, progress[i - 1].first)
+            << "one call per chunk, none repeated at the end";
+        EXPECT_EQ(progress[i].second, 5000);
+    }
+    EXPECT_EQ(site.requestCount("HEAD", "/files/App.dmg"), 1);
+    EXPECT_EQ(site.requestCount("GET", "/files/App.dmg"), 1);
+}
+
+TEST_F(InstallerDownload, TheSizeComesFromTheHeadRequestElseFromTheGet)
+{
+    const QByteArray body = numberedBody(5000);
+    SiteResponse slowHead = SiteResponse::text({}, "application/octet-stream");
+    slowHead.delay = 3s;
+    SiteResponse headWithoutLength = SiteResponse::text({}, "application/octet-stream");
+    headWithoutLength.omitContentLength = true;
+    SiteResponse chunkedGet = trickledBody(body);
+    chunkedGet.chunked = true;
+    const struct
+    {
+        const char *name;
+        SiteResponse head;
+        SiteResponse get;
+        qint64 firstTotal;
+        qint64 laterTotal;
+    } cases[] = {
+        {"HEAD refused with 405", SiteResponse::text({}, "text/plain", 405), trickledBody(body), 0,
+         5000},
+        {"HEAD fails with 500", SiteResponse::text({}, "text/plain", 500), trickledBody(body), 0,
+         5000},
+        {"HEAD slower than its limit", slowHead, trickledBody(body), 0, 5000},
+        {"HEAD without a length", headWithoutLength, trickledBody(body), 0, 5000},
+        {"neither announces a length", SiteResponse::text({}, "text/plain", 405), chunkedGet, 0, 0},
+    };
+    InstallerSettings settings;
+    settings.headLimit = 300ms;
+    for (const auto &testCase : cases) {
+        site.route("HEAD", "/files/App.dmg", testCase.head);
+        site.route("GET", "/files/App.dmg", testCase.get);
+        progress.clear();
+        EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg")), settings), QString())
+            << testCase.name;
+        EXPECT_EQ(readFile(downloads() + QStringLiteral("/App.dmg")), body) << testCase.name;
+        ASSERT_GE(progress.size(), 2u) << testCase.name;
+        EXPECT_EQ(progress.front(), ProgressCall(0, testCase.firstTotal)) << testCase.name;
+        for (size_t i = 1; i < progress.size(); ++i)
+            EXPECT_EQ(progress[i].second, testCase.laterTotal) << testCase.name;
+        EXPECT_EQ(progress.back().first, 5000) << testCase.name;
+    }
+}
+
+TEST_F(InstallerDownload, AnEmptyBodyGivesOnlyTheFirstProgressCall)
+{
+    site.route("GET", "/files/App.dmg", SiteResponse::text({}, "application/octet-stream"));
+    EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg"))), QString());
+    EXPECT_EQ(progress, std::vector<ProgressCall>{ProgressCall(0, 0)});
+    EXPECT_TRUE(QFileInfo(downloads() + QStringLiteral("/App.dmg")).isFile());
+}
+
+TEST_F(InstallerDownload, DigestsAreComparedWithoutLetterCase)
+{
+    const QByteArray body = numberedBody(3000);
+    site.route("GET", "/files/App.dmg", SiteResponse::text(body, "application/octet-stream"));
+    const QString upper = QString::fromLatin1(Sha256::hex(body)).toUpper();
+    EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg"), upper)), QString());
+    EXPECT_EQ(readFile(downloads() + QStringLiteral("/App.dmg")), body);
+    EXPECT_EQ(failureOf(release(QStringLiteral("Other.dmg"))), QString()) << "no digest, no check";
+    EXPECT_EQ(readFile(downloads() + QStringLiteral("/Other.dmg")), body);
+}
+
+TEST_F(InstallerDownload, SlowButSteadyTransfersHaveNoOverallLimit)
+{
+    const QByteArray body = numberedBody(2000);
+    SiteResponse slow = SiteResponse::text(body, "application/octet-stream");
+    slow.chunkSize = 200;
+    slow.chunkInterval = 100ms;
+    site.route("GET", "/files/App.dmg", slow);
+    InstallerSettings settings;
+    settings.stallLimit = 600ms;
+    EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg")), settings), QString());
+    EXPECT_EQ(readFile(downloads() + QStringLiteral("/App.dmg")), body);
+}
+
+TEST_F(InstallerDownload, FailuresLeaveNoFileOfTheNameBehind)
+{
+    const QByteArray body = numberedBody(5000);
+    SiteResponse missing = SiteResponse::text("no such file", "text/plain", 404);
+    SiteResponse broken = trickledBody(body);
+    broken.breakAfterBytes = 3000;
+    SiteResponse brokenChunked = broken;
+    brokenChunked.chunked = true;
+    SiteResponse stalling = trickledBody(body);
+    stalling.chunkInterval = 30s;
+    const QString target = downloads() + QStringLiteral("/App.dmg");
+    const struct
+    {
+        const char *name;
+        SiteResponse get;
+        std::optional<QString> sha256;
+        QString printed;
+    } cases[] = {
+        {"status 404", missing, std::nullopt,
+         QStringLiteral("HttpException: Download failed (404), uri = ") + fileUrl()},
+        {"digest differs", trickledBody(body), QStringLiteral("00ff"),
+         QStringLiteral("Bad state: Checksum mismatch for App.dmg.")},
+        {"empty digest", trickledBody(body), QString(),
+         QStringLiteral("Bad state: Checksum mismatch for App.dmg.")},
+        {"no byte within the stall limit", stalling, std::nullopt,
+         QStringLiteral("HttpException: Download stalled: no data for 0.4 seconds, uri = ") +
+             fileUrl()},
+    };
+    InstallerSettings settings;
+    settings.stallLimit = 400ms;
+    for (const auto &testCase : cases) {
+        site.route("GET", "/files/App.dmg", testCase.get);
+        writeFile(target, "an earlier download");
+        EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg"), testCase.sha256), settings),
+                  testCase.printed)
+            << testCase.name;
+        EXPECT_EQ(downloadedFiles(), QStringList()) << testCase.name;
+    }
+
+    // A connection that breaks fails with the transport's own text.
+    for (const SiteResponse &get : {broken, brokenChunked}) {
+        site.route("GET", "/files/App.dmg", get);
+        progress.clear();
+        const QString failure = failureOf(release(QStringLiteral("App.dmg")), settings);
+        EXPECT_TRUE(failure.startsWith(QStringLiteral("HttpException: "))) << failure.toStdString();
+        EXPECT_TRUE(failure.endsWith(QStringLiteral(", uri = ") + fileUrl()))
+            << failure.toStdString();
+        EXPECT_FALSE(failure.contains(QStringLiteral("Download failed"))) << failure.toStdString();
+        EXPECT_GE(progress.size(), 2u) << "some chunks arrived before the break";
+        EXPECT_EQ(downloadedFiles(), QStringList());
+    }
+}
+
+TEST_F(InstallerDownload, AFileRemovedDuringTheTransferIsReported)
+{
+    site.route("GET", "/files/App.dmg", trickledBody(numberedBody(5000)));
+    const QString failure = awaitFailure(
+        service()->downloadRelease(release(QStringLiteral("App.dmg")), [this](qint64, qint64) {
+            for (const QString &name : downloadedFiles())
+                QFile::remove(downloads() + QLatin1Char('/') + name);
+        }));
+    EXPECT_EQ(
+        failure,
+        QStringLiteral("FileSystemException: Download did not create installer file., path = '") +
+            downloads() + QStringLiteral("/App.dmg'"));
+    EXPECT_EQ(downloadedFiles(), QStringList());
+}
+
+TEST_F(InstallerDownload, NamesThatNameNoFileFailBeforeAnyRequest)
+{
+    site.route("GET", "/files/App.dmg", trickledBody(numberedBody(100)));
+    for (const QString &name :
+         {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("releases/"),
+          QStringLiteral("releases/.."), QStringLiteral("../..")}) {
+        EXPECT_EQ(
+            failureOf(release(name)),
+            QStringLiteral("FileSystemException: Installer file name names no file., path = '") +
+                name + QLatin1Char('\''));
+    }
+    EXPECT_TRUE(site.requests().isEmpty());
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+TEST_F(InstallerDownload, ADownloadsFolderThatCannotBeCreatedFailsWithTheFileSystemText)
+{
+    site.route("GET", "/files/App.dmg", trickledBody(numberedBody(100)));
+    writeFile(folder.path() + QStringLiteral("/occupied"), "a file where a folder should be");
+    InstallerSettings settings;
+    settings.downloadsDirectory = folder.path() + QStringLiteral("/occupied/downloads");
+    EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg")), settings),
+              QStringLiteral("FileSystemException: Cannot create directory, path = '") +
+                  *settings.downloadsDirectory + QLatin1Char('\''));
+    EXPECT_TRUE(site.requests().isEmpty());
+}
+
+} // namespace
