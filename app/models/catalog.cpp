@@ -1,12 +1,11 @@
 #include "models/catalog.h"
 
-#include "support/build_info.h"
 #include "support/errors.h"
 
-Catalog Catalog::fromJson(const JsonValue &object)
+Catalog Catalog::fromJson(const JsonValue &object, const QString &siteBaseUrl)
 {
     Catalog catalog;
-    catalog.baseUrl = JsonReader::optionalString(object, "baseUrl").value_or(BuildInfo::siteBaseUrl());
+    catalog.baseUrl = JsonReader::optionalString(object, "baseUrl").value_or(siteBaseUrl);
     JsonReader::optionalInteger(object, "version");
     const auto apps = object.find("apps");
     if (apps == object.end() || apps->is_null())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/catalog_entry.h"
+#include "support/build_info.h"
 
 #include <QList>
 #include <QString>
@@ -12,7 +13,8 @@ struct Catalog
     QList<CatalogEntry> apps;
 
     // Fails with a JsonTypeError on any breach of the type rules: the document is taken whole or not at all.
-    static Catalog fromJson(const JsonValue &object);
+    // A document without its own baseUrl gets `siteBaseUrl`, the origin of the site that serves it.
+    static Catalog fromJson(const JsonValue &object, const QString &siteBaseUrl = BuildInfo::siteBaseUrl());
 };
 
 enum class CatalogSource {

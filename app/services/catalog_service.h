@@ -33,14 +33,18 @@ public:
     void dispose();
 
 private:
-    QCoro::Task<Catalog> _loadBundledCatalog();
-    std::optional<AppRelease> _releaseForCurrentPlatform(const CatalogEntry &entry, const JsonValue &manifest,
-                                                         const QString &baseUrl) const;
-    std::optional<AppRelease> _macReleaseFallback(const CatalogEntry &entry, const JsonValue &manifest,
-                                                  const QString &baseUrl) const;
-    std::optional<AppRelease> _selfUpdateReleaseForCurrentPlatform(const JsonValue &manifest,
-                                                                   const QString &baseUrl) const;
-    std::optional<AppRelease> _selfUpdateMacFallback(const JsonValue &manifest, const QString &baseUrl) const;
+    // The service may be disposed of while a request is under way: after its first wait, a look-up
+    // uses only its own copies and these static steps, never the service.
+    static QCoro::Task<Catalog> _loadBundledCatalog(QString assetPath, QString siteBaseUrl);
+    static std::optional<AppRelease> _releaseForCurrentPlatform(const CatalogEntry &entry, const JsonValue &manifest,
+                                                                const QString &baseUrl);
+    static std::optional<AppRelease> _macReleaseFallback(const CatalogEntry &entry, const JsonValue &manifest,
+                                                         const QString &baseUrl);
+    static std::optional<AppRelease> _selfUpdateReleaseForCurrentPlatform(const JsonValue &manifest,
+                                                                          const QString &baseUrl);
+    static std::optional<AppRelease> _selfUpdateMacFallback(const JsonValue &manifest, const QString &baseUrl);
+    // GETs a JSON object within the request limit; none for any status but 200.
+    QCoro::Task<std::optional<JsonValue>> _fetchJsonObject(const QString &url);
 
     std::unique_ptr<HttpClient> _client;
     CatalogServiceSettings _settings;
