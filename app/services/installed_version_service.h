@@ -12,7 +12,8 @@ struct InstalledVersionSettings
 {
     // Prefixes every fixed absolute path ("/Applications", "/usr/libexec/PlistBuddy"); "" in production.
     QString fileSystemRoot;
-    // The user's home folder; none when the environment has no HOME.
+    // The user's home folder; none when the environment has no HOME (or an empty one), and then only
+    // "/Applications" is searched.
     std::optional<QString> home = homeFromEnvironment();
 
     static std::optional<QString> homeFromEnvironment();
@@ -25,11 +26,15 @@ class InstalledVersionService
 public:
     explicit InstalledVersionService(InstalledVersionSettings settings = {});
 
+    // The empty value, without starting any process, for an entry without a bundle name (or an empty
+    // one). Fails with a ProcessError when PlistBuddy cannot be started.
     QCoro::Task<InstalledAppInfo> detect(CatalogEntry entry) const;
     InstallState compare(const InstalledAppInfo &installed, const AppRelease &release) const;
 
 private:
     QCoro::Task<InstalledAppInfo> _detectMac(QString bundleName) const;
+    // The bundle's possible places, in the order they are tried.
+    QStringList _candidates(const QString &bundleName) const;
 
     InstalledVersionSettings _settings;
 };

@@ -1,0 +1,62 @@
+#include "services/installed_version_service.h"
+
+#include "support/process_runner.h"
+
+#include <QFileInfo>
+
+std::optional<QString> InstalledVersionSettings::homeFromEnvironment()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        return std::nullopt;
+    return home;
+}
+
+InstalledVersionService::InstalledVersionService(InstalledVersionSettings settings)
+    : _settings(std::move(settings))
+{
+}
+
+QCoro::Task<InstalledAppInfo> InstalledVersionService::detect(CatalogEntry entry) const
+{
+    // An empty name would make the Applications folder itself the candidate.
+    if (!entry.bundleName || entry.bundleName->isEmpty())
+        co_return InstalledAppInfo{};
+    co_return co_await _detectMac(*entry.bundleName);
+}
+
+InstallState InstalledVersionService::compare(const InstalledAppInfo &installed, const AppRelease &release) const
+{
+    if (!installed.version || installed.version->isEmpty())
+        return InstallState::notInstalled;
+    const std::optional<SemanticVersion> version = SemanticVersion::parse(*installed.version);
+    if (!version)
+        return InstallState::unknown;
+    return *version >= release.semver() ? InstallState::upToDate : InstallState::updateAvailable;
+}
+
+QCoro::Task<InstalledAppInfo> InstalledVersionService::_detectMac(QString bundleName) const
+{
+    // Taken before the first wait: the service need not outlive the look-up.
+    const QString plistBuddy = _settings.fileSystemRoot + QStringLiteral("/usr/libexec/PlistBuddy");
+    const QStringList candidates = _candidates(bundleName);
+    for (const QString &candidate : candidates) {
+        if (!QFileInfo::exists(candidate))
+            continue;
+        const QStringList arguments{QStringLiteral("-c"), QStringLiteral("Print CFBundleShortVersionString"),
+                                    candidate + QStringLiteral("/Contents/Info.plist")};
+        const ProcessResult result = co_await ProcessRunner::run(plistBuddy, arguments);
+        if (result.exitCode == 0)
+            co_return InstalledAppInfo{QString::fromUtf8(result.standardOutput).trimmed(), candidate};
+    }
+    co_return InstalledAppInfo{};
+}
+
+QStringList InstalledVersionService::_candidates(const QString &bundleName) const
+{
+    const QString inApplications = QStringLiteral("/Applications/") + bundleName;
+    QStringList candidates{_settings.fileSystemRoot + inApplications};
+    if (_settings.home)
+        candidates.append(*_settings.home + inApplications);
+    return candidates;
+}
