@@ -27,11 +27,13 @@ constexpr qint64 kReadBufferSize = 1024 * 1024;
 const QString kInstalledBundle = QStringLiteral("/Applications/Orvane Core.app");
 const QString kOtherBundle = QStringLiteral("/Applications/orvane_core_app.app");
 
-// The last "/"-component of a release's file name; none when that names no file.
+// The last "/"-component of a release's file name; none when that names no file. A NUL would cut
+// the name short at the operating system, so such a name names no file either.
 std::optional<QString> singleComponent(const QString &filename)
 {
     const QString name = filename.section(QLatin1Char('/'), -1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QChar(0)))
         return std::nullopt;
     return name;
 }

@@ -278,6 +278,15 @@ TEST_F(InstallerDownload, NamesThatNameNoFileFailBeforeAnyRequest)
               QStringList());
 }
 
+TEST_F(InstallerDownload, ANameWithANulFailsBeforeAnyRequest)
+{
+    site.route("GET", "/files/App.dmg", trickledBody(numberedBody(100)));
+    const QString withNul = QStringLiteral("App.dmg") + QChar(0) + QStringLiteral("x");
+    EXPECT_TRUE(failureOf(release(withNul))
+                    .startsWith(QStringLiteral("FileSystemException: Installer file name names no file.")));
+    EXPECT_TRUE(site.requests().isEmpty());
+}
+
 TEST_F(InstallerDownload, ADownloadsFolderThatCannotBeCreatedFailsWithTheFileSystemText)
 {
     site.route("GET", "/files/App.dmg", trickledBody(numberedBody(100)));
