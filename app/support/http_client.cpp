@@ -128,6 +128,8 @@ QCoro::Task<HttpResponse> HttpClient::post(QUrl url, HttpHeaders headers, QByteA
                                            qint64 maxBodyBytes)
 {
     QNetworkRequest request = plainRequest(url);
+    // A redirect answers the POST itself: its body is the response, as other HTTP clients keep it.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     return send(openManager(), request, "POST", body, std::nullopt, maxBodyBytes);

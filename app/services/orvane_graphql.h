@@ -1,0 +1,43 @@
+#pragma once
+
+#include "support/errors.h"
+#include "support/json_reader.h"
+
+#include <QCoroTask>
+#include <QString>
+
+// A failure that the account endpoint's answer describes; the message is ready to be shown.
+class OrvaneGraphqlException : public OrvaneError
+{
+public:
+    explicit OrvaneGraphqlException(const QString &message);
+};
+
+struct OrvaneGraphqlSettings
+{
+    // The account endpoint, an absolute address.
+    QString endpoint = defaultEndpoint();
+
+    static QString defaultEndpoint();
+};
+
+// The launcher's client of the maker's account service: sends one GraphQL operation over POST and
+// returns the answer's "data" object. It sends no credentials and keeps no state between calls.
+// Transport failures (HttpError) and undecodable or invalid JSON (FormatError) pass through; every
+// failure the answer itself describes is an OrvaneGraphqlException.
+class OrvaneGraphql
+{
+public:
+    explicit OrvaneGraphql(OrvaneGraphqlSettings settings = {});
+
+    // The process-wide client of the build's endpoint.
+    static const OrvaneGraphql &instance();
+
+    // `variables` is a JSON object; its members are sent in their order.
+    QCoro::Task<JsonValue> query(QString document, JsonValue variables) const;
+
+    const QString &endpoint() const { return _endpoint; }
+
+private:
+    QString _endpoint;
+};
