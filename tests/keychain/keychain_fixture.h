@@ -1,0 +1,101 @@
+#pragma once
+
+#include "await_task.h"
+#include "fake_account_service.h"
+#include "ini_preferences_store.h"
+#include "platform/platform_registry.h"
+#include "plugins/keychain_secure_store.h"
+#include "services/orvane_auth_service.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+// The auth service on the real keychain of the test's private bus, an INI preferences file under
+// HOME, and an account service on a loopback site. The wrapper script gives HOME its own folder.
+class KeychainFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir::homePath().startsWith(QDir::tempPath()))
+            << "run through run_on_private_bus.sh";
+        // Each test keeps its entries under a service name of its own.
+        const QString service =
+            QStringLiteral("Orvane Core ") +
+            QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name());
+        secureStore = std::make_shared<KeychainSecureStore>(service);
+        serviceName = service;
+        preferences = std::make_shared<IniPreferencesStore>(
+            QDir::home().filePath(QStringLiteral(".config/Orvane Labs/%1.conf").arg(service)));
+        PlatformRegistry::instance().setSecureStore(secureStore);
+        PlatformRegistry::instance().setPreferences(preferences);
+        OrvaneAuthService::resetInstance({OrvaneGraphql({account.endpoint()}), true});
+        account.addAccount(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    }
+
+    void TearDown() override { PlatformRegistry::instance().clear(); }
+
+    static OrvaneAuthService &auth() { return OrvaneAuthService::instance(); }
+
+    QString preferencesFile() const
+    {
+        QFile file(preferences->path());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Every regular file under the temporary root of HOME and the runtime folder that holds `text`.
+    static QStringList filesHolding(const QString &text)
+    {
+        QStringList found;
+        QDir root = QDir::home();
+        root.cdUp();
+        QDirIterator files(root.path(), QDir::Files | QDir::Hidden | QDir::System,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
+                found << file.fileName();
+        }
+        return found;
+    }
+
+    // Signs in with a keychain that refuses to save: the keychain's reason comes back, no session
+    // is kept, and no token is written anywhere, neither in a file nor in the message.
+    void expectSignInRefusedByTheKeychain()
+    {
+        const auto message = awaitTask(auth().signInWithPassword(QStringLiteral("ada@example.com"),
+                                                                 QStringLiteral("secret1")));
+        ASSERT_TRUE(message.has_value());
+        EXPECT_TRUE(
+            message->startsWith(QStringLiteral("Exception: Could not save to the keychain: ")))
+            << message->toStdString();
+        EXPECT_FALSE(auth().isSignedIn());
+        EXPECT_EQ(auth().email(), std::nullopt);
+        ASSERT_EQ(account.issuedTokens.size(), 2);
+        for (const QString &token : account.issuedTokens) {
+            EXPECT_FALSE(message->contains(token));
+            EXPECT_EQ(filesHolding(token), QStringList());
+        }
+        EXPECT_FALSE(preferencesFile().contains(QStringLiteral("qx_hub")));
+    }
+
+    // What the Secret Service holds for a key of this test, asked by another program.
+    QString lookUp(const QString &key) const
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("secret-tool"),
+                   {QStringLiteral("lookup"), QStringLiteral("server"), serviceName,
+                    QStringLiteral("user"), key});
+        tool.waitForFinished(20000);
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+
+    LoopbackSite site;
+    FakeAccountService account{site};
+    std::shared_ptr<KeychainSecureStore> secureStore;
+    std::shared_ptr<IniPreferencesStore> preferences;
+    QString serviceName;
+};

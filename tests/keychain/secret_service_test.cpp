@@ -1,0 +1,71 @@
+#include "keychain_fixture.h"
+
+namespace {
+
+using SecretServiceTest = KeychainFixture;
+
+const QString accessKey = QStringLiteral("qx_hub_access_token");
+const QString refreshKey = QStringLiteral("qx_hub_refresh_token");
+
+TEST_F(SecretServiceTest, WritesReadsReplacesAndRemovesTexts)
+{
+    EXPECT_EQ(awaitTask(secureStore->read(accessKey)), std::nullopt);
+    awaitTask(secureStore->write(accessKey, QStringLiteral("first · ünïcode")));
+    EXPECT_EQ(awaitTask(secureStore->read(accessKey)), QStringLiteral("first · ünïcode"));
+    EXPECT_EQ(lookUp(accessKey), QStringLiteral("first · ünïcode"));
+    awaitTask(secureStore->write(accessKey, QString()));
+    EXPECT_EQ(awaitTask(secureStore->read(accessKey)), QString());
+    awaitTask(secureStore->write(accessKey, QStringLiteral("second")));
+    awaitTask(secureStore->remove(accessKey));
+    EXPECT_EQ(awaitTask(secureStore->read(accessKey)), std::nullopt);
+    EXPECT_NO_THROW(awaitTask(secureStore->remove(accessKey)));
+}
+
+TEST_F(SecretServiceTest, ASignedInSessionLivesInTheKeychainAndSurvivesARestart)
+{
+    awaitTask(auth().initialize());
+    ASSERT_EQ(awaitTask(auth().signInWithPassword(QStringLiteral("ada@example.com"),
+                                                  QStringLiteral("secret1"))),
+              std::nullopt);
+    const QString accessToken = account.issuedTokens.at(0);
+    const QString refreshToken = account.issuedTokens.at(1);
+    EXPECT_EQ(lookUp(accessKey), accessToken);
+    EXPECT_EQ(lookUp(refreshKey), refreshToken);
+    EXPECT_TRUE(preferencesFile().contains(QStringLiteral("qx_hub_account_email=ada@example.com")))
+        << preferencesFile().toStdString();
+    EXPECT_FALSE(preferencesFile().contains(accessToken));
+    EXPECT_EQ(filesHolding(accessToken), QStringList());
+    EXPECT_EQ(filesHolding(refreshToken), QStringList());
+
+    OrvaneAuthService::resetInstance({OrvaneGraphql({account.endpoint()}), true});
+    awaitTask(auth().initialize());
+    EXPECT_TRUE(auth().isSignedIn());
+    EXPECT_EQ(auth().email(), QStringLiteral("ada@example.com"));
+
+    awaitTask(auth().signOut());
+    EXPECT_EQ(lookUp(accessKey), QString());
+    EXPECT_EQ(lookUp(refreshKey), QString());
+    EXPECT_FALSE(preferencesFile().contains(QStringLiteral("qx_hub_account_email")));
+}
+
+TEST_F(SecretServiceTest, TokensOfAnEarlierVersionLeaveThePreferencesFile)
+{
+    const QString oldAccess = QStringLiteral("old-access-4b1d9e");
+    const QString oldRefresh = QStringLiteral("old-refresh-77c0aa");
+    awaitTask(preferences->setString(accessKey, oldAccess));
+    awaitTask(preferences->setString(refreshKey, oldRefresh));
+    awaitTask(preferences->setString(QStringLiteral("qx_hub_account_email"),
+                                     QStringLiteral("ada@example.com")));
+    ASSERT_TRUE(preferencesFile().contains(oldAccess));
+
+    awaitTask(auth().initialize());
+    EXPECT_TRUE(auth().isSignedIn());
+    EXPECT_EQ(lookUp(accessKey), oldAccess);
+    EXPECT_EQ(lookUp(refreshKey), oldRefresh);
+    EXPECT_FALSE(preferencesFile().contains(oldAccess)) << preferencesFile().toStdString();
+    EXPECT_FALSE(preferencesFile().contains(oldRefresh));
+    EXPECT_EQ(filesHolding(oldAccess), QStringList());
+    EXPECT_EQ(filesHolding(oldRefresh), QStringList());
+}
+
+} // namespace
