@@ -1,0 +1,105 @@
+#include "widgets/wireframe_painter.h"
+
+#include <QPainter>
+#include <QtMath>
+#include <cmath>
+
+namespace {
+
+constexpr QRgb accent = 0xFFFF6A2B;
+
+QPen outline(qreal width, qreal opacity)
+{
+    QColor color(accent);
+    color.setAlphaF(float(opacity));
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+} // namespace
+
+QPainterPath WireframePolygon::path() const
+{
+    QPainterPath result;
+    for (int j = 0; j <= sides; ++j) {
+        const qreal angle = qreal(j) / sides * 2 * M_PI + rotation;
+        const QPointF point(centre.x() + radius * std::cos(angle),
+                            centre.y() + radius * std::sin(angle));
+        if (j == 0)
+            result.moveTo(point);
+        else
+            result.lineTo(point);
+    }
+    result.closeSubpath();
+    return result;
+}
+
+WireframeFigure WireframePainter::figure(int index, QSizeF size) const
+{
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const qreal s = std::min(std::abs(w), std::abs(h));
+    const qreal d = 0.9 * index + 2 * M_PI * _t;
+    const qreal cx = (0.15 + 0.12 * index + 0.05 * std::sin(0.7 * d)) * w;
+    const qreal cy = (0.2 + 0.1 * (index % 3) + 0.08 * std::cos(0.5 * d)) * h;
+    const qreal k = 0.12 + 0.06 * std::sin(d + index);
+
+    WireframeFigure figure;
+    figure.outer = {{cx, cy}, 3 + index % 4, s * k, 0.4 * d + 0.3 * index};
+    figure.inner = {
+        {cx + 24 * std::cos(d), cy + 18 * std::sin(d)}, 4 + index % 4, 0.55 * s * k, -0.55 * d};
+    figure.link = QLineF(figure.outer.path().boundingRect().center(),
+                         figure.inner.path().boundingRect().center());
+    return figure;
+}
+
+qreal WireframePainter::gridOffset() const
+{
+    const qreal offset = std::fmod(40 * 2 * M_PI * _t, gridSpacing);
+    return offset < 0 ? offset + gridSpacing : offset;
+}
+
+void WireframePainter::paint(QPainter &painter, QSizeF size) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < figureCount; ++i) {
+        const WireframeFigure shape = figure(i, size);
+        painter.setPen(outerPen());
+        painter.drawPath(shape.outer.path());
+        painter.setPen(innerPen());
+        painter.drawPath(shape.inner.path());
+        painter.setPen(linkPen());
+        painter.drawLine(shape.link);
+    }
+
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const qreal offset = gridOffset();
+    painter.setPen(gridPen());
+    for (qreal x0 = -gridSpacing; x0 < w + gridSpacing; x0 += gridSpacing)
+        painter.drawLine(QLineF(x0 + offset, 0, x0 + offset, h));
+    for (qreal y0 = -gridSpacing; y0 < h + gridSpacing; y0 += gridSpacing)
+        painter.drawLine(QLineF(0, y0 + offset, w, y0 + offset));
+    painter.restore();
+}
+
+QPen WireframePainter::outerPen()
+{
+    return outline(1.2, 0.38);
+}
+QPen WireframePainter::innerPen()
+{
+    return outline(0.9, 0.14);
+}
+QPen WireframePainter::linkPen()
+{
+    return outline(1.2, 0.22);
+}
+QPen WireframePainter::gridPen()
+{
+    return outline(1.0, 0.06);
+}
