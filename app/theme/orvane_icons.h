@@ -22,6 +22,7 @@ public:
         lock = 0xe897,
         eye = 0xe8f4,
         eyeOff = 0xe8f5,
+        back = 0xe5e0,
     };
 
     // The icon font at a pixel size (the symbols fill a square of that size).

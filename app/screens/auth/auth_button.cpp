@@ -1,0 +1,49 @@
+#include "screens/auth/auth_button.h"
+
+#include "widgets/orvane_progress.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+constexpr int spinnerSize = 22;
+constexpr qreal spinnerStroke = 2;
+
+} // namespace
+
+AuthButton::AuthButton(const QString &label, OrvaneTheme::ButtonKind kind, QWidget *parent)
+    : QPushButton(label, parent), _label(label),
+      _spinner(new OrvaneCircularProgress(spinnerSize, spinnerStroke, this))
+{
+    setAccessibleName(label);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoDefault(false);
+    OrvaneTheme::stylePill(this, kind);
+    _spinner->setValue(std::nullopt);
+    _spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _spinner->hide();
+}
+
+void AuthButton::setBusy(bool busy)
+{
+    _busy = busy;
+    setEnabled(!busy);
+    setText(busy ? QString() : _label);
+    _spinner->setVisible(busy);
+}
+
+void AuthButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void AuthButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    _spinner->move((width() - spinnerSize) / 2, (height() - spinnerSize) / 2);
+}

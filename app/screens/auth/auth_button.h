@@ -1,0 +1,31 @@
+#pragma once
+
+#include "theme/orvane_theme.h"
+
+#include <QPushButton>
+
+class OrvaneCircularProgress;
+
+// A button of the account screens in one of the theme's looks. Enter and Space press it when it
+// has the keyboard focus. While busy it is disabled and shows a small spinner (22 by 22, stroke 2)
+// instead of its label.
+class AuthButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    AuthButton(const QString &label, OrvaneTheme::ButtonKind kind, QWidget *parent = nullptr);
+
+    void setBusy(bool busy);
+    bool isBusy() const { return _busy; }
+    OrvaneCircularProgress *spinner() const { return _spinner; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString _label;
+    bool _busy = false;
+    OrvaneCircularProgress *_spinner;
+};
