@@ -13,5 +13,6 @@ AppSupportDirectoryLookup::AppSupportDirectoryLookup()
 
 QCoro::Task<QString> AppSupportDirectoryLookup::path()
 {
-    co_return _path;
+    // A copy: QCoro 0.8 moves from a named value handed to co_return.
+    co_return QString(_path);
 }

@@ -204,7 +204,8 @@ QCoro::Task<qint64> InstallerService::_resolveContentLength(QUrl url)
 QCoro::Task<QString> InstallerService::_downloadsDirectory()
 {
     if (_settings.downloadsDirectory)
-        co_return *_settings.downloadsDirectory;
+        // A copy: QCoro 0.8 moves from a named value handed to co_return.
+        co_return QString(*_settings.downloadsDirectory);
     const QString supportDirectory =
         co_await PlatformRegistry::instance().appSupportDirectory()->path();
     co_return supportDirectory + QStringLiteral("/downloads");

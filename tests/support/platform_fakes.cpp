@@ -13,7 +13,8 @@ public:
     {
     }
 
-    QCoro::Task<QString> path() override { co_return _path; }
+    // A copy: QCoro 0.8 moves from a named value handed to co_return.
+    QCoro::Task<QString> path() override { co_return QString(_path); }
 
 private:
     QString _path;
