@@ -2,6 +2,7 @@
 
 #include "platform/app_plugin_registrant.h"
 #include "services/desktop_window.h"
+#include "services/orvane_auth_service.h"
 #include "services/update_notification_service.h"
 #include "support/errors.h"
 #include "theme/orvane_theme.h"
@@ -50,6 +51,7 @@ QCoro::Task<void> orvaneMain(QWidget *view)
     QPointer<QWidget> target(view);
     co_await passOverFailure(initDesktopWindow());
     co_await passOverFailure(UpdateNotificationService::instance().initialize());
+    co_await passOverFailure(OrvaneAuthService::instance().initialize());
     if (!target)
         co_return;
 

@@ -3,6 +3,7 @@
 #include "platform/app_plugin_registrant.h"
 #include "platform/platform_registry.h"
 #include "plugins/dbus_desktop_notifications.h"
+#include "plugins/keychain_secure_store.h"
 #include "plugins/qt_screen_info.h"
 #include "plugins/qt_url_launcher.h"
 #include "plugins/qt_window_manager.h"
@@ -51,5 +52,8 @@ void MainWindow::registerPlugins()
     });
     AppPluginRegistrant::registerGuarded(QStringLiteral("window manager"), [this, &registry, screens] {
         registry.setWindowManager(std::make_shared<QtWindowManager>(this, screens));
+    });
+    AppPluginRegistrant::registerGuarded(QStringLiteral("secure credential store"), [&registry] {
+        registry.setSecureStore(std::make_shared<KeychainSecureStore>());
     });
 }

@@ -20,7 +20,8 @@ protected:
 
 private:
     // Desktop notifications, screen information, preferences store, URL launcher, window
-    // manager, in this order; each on its own, so one that fails leaves the others registered.
+    // manager, in this order, then the keychain; each on its own, so one that fails leaves the
+    // others registered.
     void registerPlugins();
 
     QWidget *_view;

@@ -182,8 +182,8 @@ class Accounts:
                 "refreshToken": "refresh-" + secrets.token_hex(16), "user": {"email": email}}
 
     def register(self, email, password):
-        if "@" not in email or len(password) < 8:
-            raise ValueError("Enter a valid email and a password of at least 8 characters.")
+        if "@" not in email or len(password) < 6:
+            raise ValueError("Enter a valid email and a password of at least 6 characters.")
         with self.lock:
             account = self.accounts.get(email)
             if account and account["verified"]:

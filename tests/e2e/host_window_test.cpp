@@ -61,10 +61,13 @@ TEST_F(HostWindowTest, AppTakesOverAWindowLeftMaximizedAndBringsItUpFixedCentred
     EXPECT_NO_THROW(registry.preferences());
     EXPECT_NO_THROW(registry.urlLauncher());
     EXPECT_NO_THROW(registry.windowManager());
+    EXPECT_NO_THROW(registry.secureStore());
     window.setWindowState(Qt::WindowMaximized | Qt::WindowFullScreen);
 
     startOrvaneApp(window.view());
-    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isActiveWindow(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&window] {
+        return window.isActiveWindow() && window.view()->findChild<ZivovuRedeApp *>();
+    }));
 
     EXPECT_EQ(window.windowState(), Qt::WindowNoState);
     EXPECT_EQ(window.size(), QSize(1100, 760));
@@ -79,7 +82,6 @@ TEST_F(HostWindowTest, AppTakesOverAWindowLeftMaximizedAndBringsItUpFixedCentred
     const QSize frame = window.frameGeometry().size() - window.size();
     EXPECT_LE(std::abs(offset.x()), frame.width());
     EXPECT_LE(std::abs(offset.y()), frame.height());
-    EXPECT_NE(window.view()->findChild<ZivovuRedeApp *>(), nullptr);
 }
 
 TEST_F(HostWindowTest, CentresOnTheDisplayUnderThePointerElseOnThePrimary)
@@ -128,6 +130,7 @@ TEST_F(HostWindowTest, TheProgramStartsWithAPluginMissing)
     PlatformRegistry::instance().setUrlLauncher(nullptr);
 
     startOrvaneApp(window.view());
-    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isActiveWindow(); }));
-    EXPECT_NE(window.view()->findChild<ZivovuRedeApp *>(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&window] {
+        return window.isActiveWindow() && window.view()->findChild<ZivovuRedeApp *>();
+    }));
 }
