@@ -2,9 +2,10 @@
 
 #include "await_task.h"
 #include "fake_account_service.h"
-#include "ini_preferences_store.h"
+#include "platform/app_preferences_store.h"
 #include "platform/platform_registry.h"
 #include "plugins/keychain_secure_store.h"
+#include "plugins/settings_preferences_store.h"
 #include "services/orvane_auth_service.h"
 
 #include <QDir>
@@ -13,8 +14,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-// The auth service on the real keychain of the test's private bus, an INI preferences file under
-// HOME, and an account service on a loopback site. The wrapper script gives HOME its own folder.
+// The auth service on the real keychain of the test's private bus, the launcher's own preferences
+// store (App's half over the settings file) in a file under HOME, and an account service on a
+// loopback site. The wrapper script gives HOME its own folder.
 class KeychainFixture : public testing::Test
 {
 protected:
@@ -28,8 +30,10 @@ protected:
             QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name());
         secureStore = std::make_shared<KeychainSecureStore>(service);
         serviceName = service;
-        preferences = std::make_shared<IniPreferencesStore>(
-            QDir::home().filePath(QStringLiteral(".config/Orvane Labs/%1.conf").arg(service)));
+        preferencesPath =
+            QDir::home().filePath(QStringLiteral(".config/Orvane Labs/%1.conf").arg(service));
+        preferences = std::make_shared<AppPreferencesStore>(
+            std::make_shared<SettingsPreferencesStore>(preferencesPath));
         PlatformRegistry::instance().setSecureStore(secureStore);
         PlatformRegistry::instance().setPreferences(preferences);
         OrvaneAuthService::resetInstance({OrvaneGraphql({account.endpoint()}), true});
@@ -42,7 +46,7 @@ protected:
 
     QString preferencesFile() const
     {
-        QFile file(preferences->path());
+        QFile file(preferencesPath);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
@@ -96,6 +100,7 @@ protected:
     LoopbackSite site;
     FakeAccountService account{site};
     std::shared_ptr<KeychainSecureStore> secureStore;
-    std::shared_ptr<IniPreferencesStore> preferences;
+    QString preferencesPath;
+    std::shared_ptr<AppPreferencesStore> preferences;
     QString serviceName;
 };

@@ -5,6 +5,8 @@
 // A stack of pages that fill the window: the top page is the one shown. Pushing lays a new page
 // over the others, which keep their state; popping discards the top page and shows the one below
 // with the control that had the keyboard focus there. A page finds its stack with of().
+// The root holds the gate between the home and sign-in screens as the first page, so that the
+// verification screen can return to it with popToFirst().
 class NavigationStack : public QStackedWidget
 {
     Q_OBJECT
