@@ -136,6 +136,26 @@ TEST_F(SignInScreenTest, EnterInThePasswordFieldSignsInAndTheMessageOutlivesTheS
     EXPECT_EQ(account.operations()[0]["variables"]["email"], "ada@example.com");
 }
 
+TEST_F(SignInScreenTest, EnterWhileBusySendsAnotherRequestAndEachReplyIsShown)
+{
+    SiteResponse slow = SiteResponse::json(R"({"errors":[{"message":"Slow refusal"}]})");
+    slow.delay = 300ms;
+    account.nextResponse = slow;
+    fill(QStringLiteral("ada@example.com"), QStringLiteral("wrong-password"));
+    QTest::keyClick(screen->passwordField()->edit(), Qt::Key_Return);
+    ASSERT_TRUE(screen->isBusy());
+    QTest::keyClick(screen->passwordField()->edit(), Qt::Key_Return);
+    EXPECT_EQ(awaitSnack(), QStringLiteral("Invalid email or password."));
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return SnackBarMessenger::instance().currentMessage() == QStringLiteral("Slow refusal");
+        },
+        5000));
+    EXPECT_EQ(site.requests().size(), 2);
+    EXPECT_FALSE(screen->isBusy());
+}
+
 TEST_F(SignInScreenTest, EnterInTheEmailFieldDoesNotSubmit)
 {
     fill(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
