@@ -38,9 +38,25 @@ protected:
         PlatformRegistry::instance().setPreferences(preferences);
         OrvaneAuthService::resetInstance({OrvaneGraphql({account.endpoint()}), true});
         account.addAccount(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        logLines().clear();
+        _previousHandler =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) {
+                logLines().append(line);
+            });
     }
 
-    void TearDown() override { PlatformRegistry::instance().clear(); }
+    // Every line logged through Qt since the test began.
+    static QStringList &logLines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+    void TearDown() override
+    {
+        qInstallMessageHandler(_previousHandler);
+        PlatformRegistry::instance().clear();
+    }
 
     static OrvaneAuthService &auth() { return OrvaneAuthService::instance(); }
 
@@ -84,6 +100,7 @@ protected:
             EXPECT_EQ(filesHolding(token), QStringList());
         }
         EXPECT_FALSE(preferencesFile().contains(QStringLiteral("qx_hub")));
+        EXPECT_EQ(logLines(), QStringList());
     }
 
     // What the Secret Service holds for a key of this test, asked by another program.
@@ -100,6 +117,7 @@ protected:
     LoopbackSite site;
     FakeAccountService account{site};
     std::shared_ptr<KeychainSecureStore> secureStore;
+    QtMessageHandler _previousHandler = nullptr;
     QString preferencesPath;
     std::shared_ptr<AppPreferencesStore> preferences;
     QString serviceName;

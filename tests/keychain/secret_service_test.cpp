@@ -46,6 +46,7 @@ TEST_F(SecretServiceTest, ASignedInSessionLivesInTheKeychainAndSurvivesARestart)
     EXPECT_EQ(lookUp(accessKey), QString());
     EXPECT_EQ(lookUp(refreshKey), QString());
     EXPECT_FALSE(preferencesFile().contains(QStringLiteral("qx_hub_account_email")));
+    EXPECT_EQ(logLines(), QStringList());
 }
 
 TEST_F(SecretServiceTest, TokensOfAnEarlierVersionLeaveThePreferencesFile)
