@@ -1,0 +1,215 @@
+#include "screens/home_screen.h"
+
+#include "screens/home/app_card.h"
+#include "screens/home/card_list.h"
+#include "screens/home/confirm_dialog.h"
+#include "screens/home/home_header.h"
+#include "screens/home/home_view.h"
+#include "screens/home/self_update_banner.h"
+#include "services/orvane_auth_service.h"
+#include "services/update_notification_service.h"
+#include "theme/orvane_theme.h"
+#include "widgets/orvane_action_button.h"
+#include "widgets/orvane_progress.h"
+
+#include "await_task.h"
+#include "fake_tool.h"
+#include "loopback_site.h"
+#include "platform_fakes.h"
+#include "theme_screenshot.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray launcherRelease = R"({"version": "1.1.0", "downloadUrl": "/downloads/orvane-core/Orvane-Core-1.1.0.dmg",
+                                       "filename": "Orvane-Core-1.1.0.dmg"})";
+
+// A home screen with a real controller in a window, against the maker's site on loopback.
+class HomeScreenTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OrvaneTheme::applyTo(*qApp);
+        signIn();
+        UpdateNotificationService::resetInstance();
+        awaitTask(UpdateNotificationService::instance().initialize());
+        const QByteArray base = site.baseUrl().toUtf8();
+        site.route("GET", "/downloads/orvane-core/catalog.json", SiteResponse::json(R"({"baseUrl": ")" + base + R"(", "apps": [
+            {"id": "quill", "name": "Quill", "tagline": "Notes that keep up.", "productUrl": "/quill",
+             "latestManifest": "/downloads/quill/latest.json"},
+            {"id": "atlas", "name": "Atlas", "comingSoon": true}]})"));
+        site.route("GET", "/downloads/quill/latest.json", SiteResponse::json(R"({"version": "1.3.0",
+            "downloadUrl": "/downloads/quill/Quill-1.3.0.dmg", "filename": "Quill-1.3.0.dmg"})"));
+        site.route("GET", "/downloads/quill/Quill-1.3.0.dmg", SiteResponse::text("quill installer", "application/octet-stream"));
+        window.resize(1100, 760);
+        new QVBoxLayout(&window);
+        window.layout()->setContentsMargins(0, 0, 0, 0);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void TearDown() override
+    {
+        delete screen;
+        UpdateNotificationService::resetInstance();
+        OrvaneAuthService::resetInstance();
+    }
+
+    // A session stored by an earlier launch.
+    void signIn()
+    {
+        platform.secureStore->values.insert(OrvaneAuthService::accessTokenKey, QStringLiteral("access"));
+        platform.secureStore->values.insert(OrvaneAuthService::refreshTokenKey, QStringLiteral("refresh"));
+        platform.preferences->values.insert(OrvaneAuthService::emailKey, QStringLiteral("ada@orvane.example"));
+        OrvaneAuthService::resetInstance();
+        awaitTask(OrvaneAuthService::instance().initialize());
+        ASSERT_TRUE(OrvaneAuthService::instance().isSignedIn());
+    }
+
+    void createScreen()
+    {
+        ControllerSettings settings;
+        settings.catalog.siteBaseUrl = site.baseUrl();
+        settings.installer.downloadsDirectory = folder.filePath(QStringLiteral("downloads"));
+        settings.installer.openTool = open.path();
+        settings.installer.xattrTool = xattr.path();
+        settings.installRefreshPause = 0ms;
+        screen = new HomeScreen(settings);
+        window.layout()->addWidget(screen);
+        screen->show();
+    }
+
+    HomeView *view() const { return screen->view(); }
+    bool listShown() const { return view()->cardList()->isVisible() && view()->cardList()->builtCount() == 2; }
+    static bool eventually(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
+
+    void shot(const QString &name)
+    {
+        QTest::qWait(30);
+        EXPECT_FALSE(saveScreenshot(&window, QStringLiteral("home_screen_%1").arg(name)).isEmpty());
+    }
+
+    QTemporaryDir folder;
+    PlatformFakes platform;
+    LoopbackSite site;
+    FakeTool open{folder.path(), QStringLiteral("open")};
+    FakeTool xattr{folder.path(), QStringLiteral("xattr")};
+    QWidget window;
+    HomeScreen *screen = nullptr;
+};
+
+TEST_F(HomeScreenTest, CreationShowsTheLoadingRingThenTheCatalog)
+{
+    createScreen();
+    EXPECT_TRUE(view()->loadingIndicator()->isVisible());
+    EXPECT_FALSE(view()->header()->refreshButton()->isEnabled());
+    const QList<QTimer *> timers = screen->controller().findChildren<QTimer *>();
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers.first()->intervalAsDuration(), 1h);
+
+    ASSERT_TRUE(eventually([&] { return listShown(); }));
+    EXPECT_TRUE(view()->header()->refreshButton()->isEnabled());
+    EXPECT_EQ(view()->cardList()->card(0)->nameLabel()->text(), QStringLiteral("Quill"));
+    EXPECT_FALSE(view()->catalogNotice()->isVisible());
+    EXPECT_FALSE(view()->selfUpdateBanner()->isVisible());
+    EXPECT_EQ(site.requestCount("GET", "/downloads/orvane-core/catalog.json"), 1);
+    EXPECT_EQ(view()->header()->emailLabel()->text(), QStringLiteral("ada@orvane.example"));
+    shot(QStringLiteral("list"));
+}
+
+TEST_F(HomeScreenTest, ConfirmedSignOutEndsTheSession)
+{
+    createScreen();
+    ASSERT_TRUE(eventually([&] { return listShown(); }));
+    int authChanges = 0;
+    QObject::connect(&OrvaneAuthService::instance(), &OrvaneAuthService::changed, screen, [&] { ++authChanges; });
+
+    QTest::mouseClick(view()->header()->signOutButton(), Qt::LeftButton);
+    ASSERT_NE(view()->openDialog(), nullptr);
+    QTest::mouseClick(view()->openDialog()->confirmButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(eventually([&] { return authChanges == 1; }));
+    EXPECT_FALSE(OrvaneAuthService::instance().isSignedIn());
+    EXPECT_FALSE(platform.secureStore->values.contains(OrvaneAuthService::accessTokenKey));
+}
+
+TEST_F(HomeScreenTest, TheCardsActOnTheController)
+{
+    createScreen();
+    ASSERT_TRUE(eventually([&] { return listShown(); }));
+
+    QTest::mouseClick(view()->cardList()->card(0)->productPageButton(), Qt::LeftButton);
+    ASSERT_EQ(platform.urlLauncher->launched.size(), 1);
+    EXPECT_EQ(platform.urlLauncher->launched.first(), QUrl(site.url(QStringLiteral("/quill"))));
+
+    QTest::mouseClick(view()->cardList()->card(0)->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return !open.invocations().isEmpty(); }));
+    EXPECT_EQ(open.invocations().first(), QStringList{folder.filePath(QStringLiteral("downloads/Quill-1.3.0.dmg"))});
+    // The refresh that follows the install.
+    EXPECT_TRUE(eventually([&] { return site.requestCount("GET", "/downloads/orvane-core/catalog.json") == 2; }));
+}
+
+TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVersion)
+{
+    site.route("GET", "/downloads/orvane-core/latest.json", SiteResponse::json(launcherRelease));
+    createScreen();
+    ASSERT_TRUE(eventually([&] { return view()->openDialog() != nullptr; }));
+
+    EXPECT_TRUE(view()->selfUpdateBanner()->isVisible());
+    EXPECT_EQ(view()->selfUpdateBanner()->message(), QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."));
+    ConfirmDialog *dialog = view()->openDialog();
+    EXPECT_EQ(dialog->panel()->accessibleName(), QStringLiteral("Update Orvane Core?"));
+    QStringList texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        texts.append(label->accessibleName());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version 1.1.0 is available. You are on 1.0.0. Install now to get the "
+                                              "latest fixes and features.")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(platform.notifications->shown.size(), 1);
+    shot(QStringLiteral("self_update_dialog"));
+
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return view()->openDialog() == nullptr; }));
+
+    // Neither a click on the launcher notification nor a later refresh offers 1.1.0 again.
+    platform.notifications->click(0);
+    awaitTask(screen->controller().refresh());
+    QTest::qWait(50);
+    EXPECT_EQ(view()->openDialog(), nullptr);
+    EXPECT_EQ(platform.windowManager->calls, QStringList({QStringLiteral("show"), QStringLiteral("focus")}));
+    EXPECT_TRUE(view()->selfUpdateBanner()->isVisible());
+}
+
+TEST_F(HomeScreenTest, DisposalDuringARefreshDetachesThePromptAndTheRefreshCompletesUnseen)
+{
+    site.route("GET", "/downloads/orvane-core/latest.json", SiteResponse::json(launcherRelease));
+    createScreen();
+    ASSERT_TRUE(view()->loadingIndicator()->isVisible());
+    const std::weak_ptr<ZivovuRedeController> controller = screen->controller().weak_from_this();
+
+    delete screen;
+    screen = nullptr;
+
+    // The first refresh still runs and keeps the controller until it ends.
+    EXPECT_FALSE(controller.expired());
+    ASSERT_TRUE(eventually([&] { return controller.expired(); }));
+    EXPECT_EQ(site.requestCount("GET", "/downloads/orvane-core/catalog.json"), 1);
+    // A launcher update found now prompts nobody.
+    awaitTask(UpdateNotificationService::instance().handleSelfUpdateAvailable(
+        AppRelease{QStringLiteral("1.2.0"), site.url(QStringLiteral("/x.dmg")), QStringLiteral("x.dmg"), std::nullopt}));
+    EXPECT_EQ(platform.notifications->shown.size(), 1);
+}
+
+} // namespace
