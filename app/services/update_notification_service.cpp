@@ -41,7 +41,8 @@ QCoro::Task<void> UpdateNotificationService::initialize()
     const auto self = shared_from_this();
     if (_initialized)
         co_return;
-    co_await PlatformRegistry::instance().notifications()->setup(QStringLiteral("Orvane Core"));
+    const std::shared_ptr<DesktopNotifications> notifications = PlatformRegistry::instance().notifications();
+    co_await notifications->setup(QStringLiteral("Orvane Core"));
     _initialized = true;
 }
 
@@ -69,7 +70,8 @@ QCoro::Task<void> UpdateNotificationService::notifyAppUpdateAvailable(QString id
                                      QStringLiteral("Version ") + version
                                          + QStringLiteral(" is ready to install in Orvane Core."),
                                      [] { _focusAppWindow(); }};
-    co_await PlatformRegistry::instance().notifications()->show(std::move(notification));
+    const std::shared_ptr<DesktopNotifications> notifications = PlatformRegistry::instance().notifications();
+    co_await notifications->show(std::move(notification));
     co_await preferences->setBool(key, true);
 }
 
@@ -98,7 +100,8 @@ QCoro::Task<void> UpdateNotificationService::_showSelfUpdateNotification(AppRele
                                          + QStringLiteral(" is ready. You are on ") + BuildInfo::version()
                                          + QStringLiteral(". Click to open Orvane Core and update."),
                                      [service] { _openSelfUpdate(service); }};
-    co_await PlatformRegistry::instance().notifications()->show(std::move(notification));
+    const std::shared_ptr<DesktopNotifications> notifications = PlatformRegistry::instance().notifications();
+    co_await notifications->show(std::move(notification));
 }
 
 QCoro::Task<void> UpdateNotificationService::_focusAppWindow()
