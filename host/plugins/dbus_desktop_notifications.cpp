@@ -3,6 +3,7 @@
 #include "support/errors.h"
 
 #include <QCoroDBusPendingReply>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QVariantMap>
@@ -15,6 +16,11 @@ const QString interface = QStringLiteral("org.freedesktop.Notifications");
 const QString clickAction = QStringLiteral("default");
 // The server's own default display time.
 constexpr int serverDefaultTimeout = -1;
+
+bool desktopHasNoNotificationServer(const QDBusError &error)
+{
+    return error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected;
+}
 
 } // namespace
 
@@ -44,6 +50,10 @@ QCoro::Task<void> DbusDesktopNotifications::show(DesktopNotification notificatio
     call << _applicationName << uint(0) << QString() << notification.title << notification.body << actions
          << hints << serverDefaultTimeout;
     const QDBusPendingReply<uint> reply = co_await QDBusPendingReply<uint>(_connection.asyncCall(call));
+    // A desktop without a notification server is like a Mac whose user turned notifications off:
+    // nothing is shown and nothing fails.
+    if (reply.isError() && desktopHasNoNotificationServer(reply.error()))
+        co_return;
     if (reply.isError()) {
         throw GeneralException(QStringLiteral("The notification could not be shown (%1: %2)")
                                    .arg(reply.error().name(), reply.error().message()));

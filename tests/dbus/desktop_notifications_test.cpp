@@ -153,6 +153,14 @@ TEST_F(DbusDesktopNotificationsTest, AServerErrorFailsTheShow)
                                       "(org.freedesktop.DBus.Error.Failed: no notifications today)"));
 }
 
+TEST_F(DbusDesktopNotificationsTest, ADesktopWithoutANotificationServerShowsNothingAndDoesNotFail)
+{
+    serverBus.unregisterService(serviceName);
+    int clicks = 0;
+    EXPECT_EQ(awaitFailure(notifications.show(notification(QStringLiteral("nobody listens"), &clicks))), QString());
+    EXPECT_TRUE(server.calls.isEmpty());
+}
+
 } // namespace
 
 #include "desktop_notifications_test.moc"
