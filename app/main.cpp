@@ -1,6 +1,8 @@
 #include "main.h"
 
 #include "platform/app_plugin_registrant.h"
+#include "screens/auth/navigation_stack.h"
+#include "screens/auth_gate.h"
 #include "services/desktop_window.h"
 #include "services/orvane_auth_service.h"
 #include "services/update_notification_service.h"
@@ -33,19 +35,20 @@ QCoro::Task<void> passOverFailure(QCoro::Task<void> step)
     try {
         co_await std::move(step);
     } catch (const std::exception &) {
-        // The host logged the plug-in that failed to register; the service stays unset up.
+        // The step's service stays uninitialised and start-up goes on, so the window gets its
+        // root. A plug-in that failed to register was logged then; nothing else is logged.
     }
 }
 
 } // namespace
 
-void startOrvaneApp(QWidget *view)
+void startOrvaneApp(QWidget *view, AppStartSettings settings)
 {
     AppPluginRegistrant::registerAll();
-    orvaneMain(view);
+    orvaneMain(view, std::move(settings));
 }
 
-QCoro::Task<void> orvaneMain(QWidget *view)
+QCoro::Task<void> orvaneMain(QWidget *view, AppStartSettings settings)
 {
     initializeToolkit();
     QPointer<QWidget> target(view);
@@ -57,15 +60,26 @@ QCoro::Task<void> orvaneMain(QWidget *view)
 
     auto *layout = new QVBoxLayout(target);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ZivovuRedeApp(target));
+    layout->addWidget(new ZivovuRedeApp(settings, target));
     SnackBarMessenger::instance().setHost(target->window());
 }
 
-ZivovuRedeApp::ZivovuRedeApp(QWidget *parent)
+ZivovuRedeApp::ZivovuRedeApp(AppStartSettings settings, QWidget *parent)
     : QWidget(parent)
 {
     QGuiApplication::setApplicationDisplayName(applicationTitle());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     OrvaneTheme::applyTo(*qApp);
     setAutoFillBackground(true);
+
+    ControllerSettings homeSettings;
+    homeSettings.installedVersions.fileSystemRoot = settings.fileSystemRoot;
+    homeSettings.installer.fileSystemRoot = settings.fileSystemRoot;
+    // The gate is the first page of the application's navigation stack: the account screens push
+    // their pages over it and return to it once signed in.
+    auto *pages = new NavigationStack(this);
+    pages->push(new AuthGate(homeSettings, pages));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pages);
 }

@@ -3,23 +3,32 @@
 #include <QCoroTask>
 #include <QWidget>
 
+// What the host may hand App at start; the defaults are the production values.
+struct AppStartSettings
+{
+    // Prefixes the launcher's fixed macOS paths (/Applications, /Volumes, /usr/libexec): a folder
+    // standing in for the Mac's file system in a demo. "" in production.
+    QString fileSystemRoot;
+};
+
 // App's entry, as the host starts it once its main window holds `view` (the area App draws into)
 // and the host's plug-ins are registered: registers App's own plug-in halves, then starts
 // orvaneMain. Returns at once; start-up goes on in the event loop.
-void startOrvaneApp(QWidget *view);
+void startOrvaneApp(QWidget *view, AppStartSettings settings = {});
 
 // The start-up sequence, each step awaited before the next: the toolkit, the window (its ready
 // callback runs alongside the later steps), the notification service, the stored session, and
 // finally the root in `view`. A step that fails (its plug-in missing or broken) is passed over, so
 // the window always gets its root.
-QCoro::Task<void> orvaneMain(QWidget *view);
+QCoro::Task<void> orvaneMain(QWidget *view, AppStartSettings settings);
 
 // The root of the user interface: the dark theme on the whole application, English (United
-// States), and the gate between the signed-in and signed-out screens as its content.
+// States), and a navigation stack whose first page is the gate between the signed-in and
+// signed-out screens.
 class ZivovuRedeApp : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ZivovuRedeApp(QWidget *parent = nullptr);
+    explicit ZivovuRedeApp(AppStartSettings settings = {}, QWidget *parent = nullptr);
 };

@@ -11,7 +11,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane Labs"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvane Core"));
 
+    // A demo runs the launcher on a folder standing in for the Mac's file system.
+    AppStartSettings settings;
+    settings.fileSystemRoot = qEnvironmentVariable("ORVANE_FILE_SYSTEM_ROOT");
+
     MainWindow window;
-    startOrvaneApp(window.view());
+    startOrvaneApp(window.view(), settings);
     return QApplication::exec();
 }

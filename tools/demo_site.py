@@ -29,7 +29,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 TOOLS = os.path.dirname(os.path.realpath(__file__))
 CHUNK = 64 * 1024
-CHUNK_PAUSE = 0.02
+CHUNK_PAUSE = 0.05
 
 
 class App:

@@ -1,0 +1,193 @@
+#include "demo_site_process.h"
+#include "program_driver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+// The real program against the demo site, driven through its widgets' accessible names. Runs in a
+// private network namespace (so the site's fixed port is free), on a private session bus with an
+// unlocked keyring (run_isolated.sh).
+namespace {
+
+constexpr auto screenLimit = 30s;
+
+QString screenshotPath(const QString &name)
+{
+    const QString folder = QStringLiteral(ORVANE_BINARY_DIR "/e2e-screens");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+// The largest resident memory of a process so far, in kB.
+qint64 peakMemoryKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpression peak(QStringLiteral("VmHWM:\\s+(\\d+) kB"));
+    const QRegularExpressionMatch match = peak.match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+class ProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        notificationServer.start(QStringLiteral(ORVANE_E2E_NOTIFICATION_SERVER),
+                                 {folder.filePath(QStringLiteral("notifications"))});
+        ASSERT_TRUE(notificationServer.waitForReadyRead(20000));
+        ASSERT_TRUE(DemoSiteProcess::prepareRoot(root()));
+        // The program was built for this port; 1.0.0 offers no launcher update.
+        ASSERT_TRUE(site.start(QStringLiteral(ORVANE_E2E_PORT), QStringLiteral("1.0.0")));
+    }
+
+    void TearDown() override
+    {
+        notificationServer.kill();
+        notificationServer.waitForFinished();
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    QString root() const { return folder.filePath(QStringLiteral("root")); }
+
+    // Starts the program with the driver loaded; yields when its driver answers.
+    void startProgram()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ORVANE_E2E_DRIVER));
+        environment.insert(QStringLiteral("ORVANE_E2E_DRIVER_SOCKET"), folder.filePath(QStringLiteral("driver")));
+        environment.insert(QStringLiteral("ORVANE_FILE_SYSTEM_ROOT"), root());
+        environment.insert(QStringLiteral("PATH"), DemoSiteProcess::toolsDirectory() + QStringLiteral("/bin:")
+                                                       + environment.value(QStringLiteral("PATH")));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setProgram(QStringLiteral(ORVANE_E2E_PROGRAM));
+        startedAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+        program.start();
+        ASSERT_TRUE(program.waitForStarted());
+        driver = std::make_unique<ProgramDriver>();
+        ASSERT_TRUE(driver->connectTo(folder.filePath(QStringLiteral("driver")), 20s));
+    }
+
+    void closeProgram()
+    {
+        driver->closeWindow();
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    // The titles of the desktop notifications shown so far.
+    QStringList notificationTitles() const
+    {
+        QFile titles(folder.filePath(QStringLiteral("notifications")));
+        if (!titles.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        return QString::fromUtf8(titles.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    bool anyTextStartsWith(const QString &prefix)
+    {
+        const QStringList texts = driver->texts();
+        return std::any_of(texts.begin(), texts.end(), [&prefix](const QString &text) { return text.startsWith(prefix); });
+    }
+
+    QTemporaryDir folder;
+    QProcess notificationServer;
+    DemoSiteProcess site;
+    QProcess program;
+    qint64 startedAt = 0;
+    std::unique_ptr<ProgramDriver> driver;
+};
+
+} // namespace
+
+TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
+{
+    const QString email = QStringLiteral("ada@example.com");
+    const QString password = QStringLiteral("correct horse");
+
+    startProgram();
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("Sign in to Orvane Core"), screenLimit));
+    qint64 firstFrame = -1;
+    for (int attempt = 0; firstFrame < 0 && attempt < 100; ++attempt)
+        firstFrame = driver->firstPainted(QStringLiteral("Sign in to Orvane Core"));
+    std::printf("Start-up to the sign-in screen's first frame: %lld ms; peak memory (VmHWM): %lld kB\n",
+                static_cast<long long>(firstFrame - startedAt), static_cast<long long>(peakMemoryKb(program.processId())));
+    driver->grab(screenshotPath(QStringLiteral("1-sign-in")));
+
+    // Sign up, then verify with the emailed code.
+    driver->click(QStringLiteral("Create Zivovurede account"));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("Create account"), screenLimit));
+    driver->type(QStringLiteral("Email"), email);
+    driver->type(QStringLiteral("Password"), password);
+    driver->grab(screenshotPath(QStringLiteral("2-sign-up")));
+    driver->click(QStringLiteral("Sign up"));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("Check your email for a 6-digit verification code, then sign in."),
+                                screenLimit));
+    const QString code = site.emailedCode(email);
+    ASSERT_EQ(code.size(), 6);
+    driver->click(QStringLiteral("Back"));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("I have a verification code"), screenLimit));
+    driver->click(QStringLiteral("I have a verification code"));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("Verify your email"), screenLimit));
+    driver->type(QStringLiteral("6-digit code"), code);
+    driver->grab(screenshotPath(QStringLiteral("3-verify")));
+    driver->click(QStringLiteral("Verify and continue"));
+
+    // The home screen with each row's state.
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("Desktop installer · macOS"), screenLimit));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Not installed"), screenLimit))
+        << driver->texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(driver->isShown(QStringLiteral("Tarnwick Transfer > Update available")));
+    EXPECT_TRUE(driver->isShown(QStringLiteral("Lumenvault > Not installed")));
+    EXPECT_TRUE(driver->isShown(QStringLiteral("Ferrow Desk > Not installed")));
+    EXPECT_TRUE(driver->isShown(QStringLiteral("Ostrel Studio > Coming soon")));
+    EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("Tarnwick Transfer update available")});
+    EXPECT_TRUE(anyTextStartsWith(QStringLiteral("Verified — welcome, ") + email));
+    driver->grab(screenshotPath(QStringLiteral("4-home")));
+
+    // Install one application: progress, then "Up to date" after the refresh.
+    driver->click(QStringLiteral("Quillmere > Install"));
+    // The card counts the bytes as they arrive: some percentage between the first and the last.
+    const QRegularExpression midway(QStringLiteral("^Downloading… ([1-9][0-9]?)% \\("));
+    QElapsedTimer clock;
+    clock.start();
+    bool sawProgress = false;
+    while (!sawProgress && clock.elapsed() < 20000) {
+        const QStringList texts = driver->texts();
+        sawProgress = std::any_of(texts.begin(), texts.end(),
+                                  [&midway](const QString &text) { return midway.match(text).hasMatch(); });
+    }
+    EXPECT_TRUE(sawProgress);
+    driver->grab(screenshotPath(QStringLiteral("5-downloading")));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Up to date"), screenLimit));
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/Applications/Quillmere.app/Contents/Info.plist")));
+    driver->grab(screenshotPath(QStringLiteral("6-installed")));
+    closeProgram();
+
+    // A restart finds the session: straight to the home screen.
+    startProgram();
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("Desktop installer · macOS"), screenLimit));
+    EXPECT_FALSE(driver->isShown(QStringLiteral("Sign in to Orvane Core")));
+    EXPECT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Up to date"), screenLimit));
+    // Each update is announced once, across restarts.
+    EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("Tarnwick Transfer update available")});
+    std::printf("Peak memory (VmHWM) after the restored session's refresh: %lld kB\n",
+                static_cast<long long>(peakMemoryKb(program.processId())));
+    closeProgram();
+}

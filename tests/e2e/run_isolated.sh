@@ -1,0 +1,14 @@
+#!/bin/sh
+# run_isolated.sh PROGRAM [ARGS...]
+#
+# Runs an end-to-end test program in a network namespace of its own, whose loopback no other
+# program shares (so the demo site's fixed port is free), on a private session bus with an
+# unlocked keyring (tests/keychain/run_on_private_bus.sh).
+set -eu
+
+if [ "${1:-}" = "--in-namespace" ]; then
+    shift
+    ip link set lo up
+    exec "$(dirname "$0")/../keychain/run_on_private_bus.sh" --keyring "$@"
+fi
+exec unshare --net --map-root-user "$0" --in-namespace "$@"
