@@ -172,6 +172,12 @@ QByteArray UiDriver::answer(const QList<QByteArray> &command)
     if (!widget->isEnabled())
         return "error\t" + name.toUtf8() + " is disabled";
     if (verb == "click") {
+        // Pending layouts first: a widget just shown may not have its place yet.
+        QCoreApplication::sendPostedEvents();
+        QWidget *window = widget->window();
+        const QWidget *hit = window->childAt(widget->mapTo(window, widget->rect().center()));
+        if (hit != widget && !widget->isAncestorOf(hit))
+            return "error\t" + name.toUtf8() + " is covered by " + (hit ? hit->metaObject()->className() : "nothing");
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
         return "ok";
     }
