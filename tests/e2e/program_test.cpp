@@ -189,5 +189,12 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("Tarnwick Transfer update available")});
     std::printf("Peak memory (VmHWM) after the restored session's refresh: %lld kB\n",
                 static_cast<long long>(peakMemoryKb(program.processId())));
+
+    // Signing out asks first, then goes back to the sign-in screen.
+    driver->click(QStringLiteral("Sign out"));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("Sign out? > Sign out"), screenLimit));
+    driver->grab(screenshotPath(QStringLiteral("7-sign-out")));
+    driver->click(QStringLiteral("Sign out? > Sign out"));
+    EXPECT_TRUE(driver->waitFor(QStringLiteral("Sign in to Orvane Core"), screenLimit));
     closeProgram();
 }

@@ -23,7 +23,6 @@ ConfirmDialog::ConfirmDialog(QWidget *window, const Texts &texts, bool dismissib
       _cancel(new QPushButton(texts.cancel, _panel)), _confirm(new QPushButton(texts.confirm, _panel))
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
-    setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("orvaneDialog"));
     _panel->setAccessibleName(texts.title);
     _panel->setObjectName(QStringLiteral("orvaneDialogPanel"));
@@ -70,8 +69,11 @@ void ConfirmDialog::_close(std::optional<bool> result)
     if (_closed)
         return;
     _closed = true;
-    close();
+    hide();
     Q_EMIT finished(result);
+    // Whoever awaits the answer hears it through a queued call that is dropped once this dialog
+    // is gone; deleting it from a call queued after that one lets the answer arrive first.
+    QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
 void ConfirmDialog::paintEvent(QPaintEvent *)
