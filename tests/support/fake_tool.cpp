@@ -1,5 +1,7 @@
 #include "fake_tool.h"
 
+#include "test_files.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -8,13 +10,6 @@ namespace {
 constexpr char kFieldEnd = '\x1f';
 constexpr char kRecordEnd = '\x1e';
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(content);
-}
 
 QByteArray shellQuoted(const QString &text)
 {
@@ -37,8 +32,8 @@ FakeTool::FakeTool(const QString &directory, const QString &name)
 void FakeTool::respond(int exitCode, const QByteArray &standardOutput, const QByteArray &standardError)
 {
     const QString stem = QDir(_directory).filePath(_name);
-    writeFile(stem + QStringLiteral(".out"), standardOutput);
-    writeFile(stem + QStringLiteral(".err"), standardError);
+    TestFiles::write(stem + QStringLiteral(".out"), standardOutput);
+    TestFiles::write(stem + QStringLiteral(".err"), standardError);
     writeScript("cat " + shellQuoted(stem + QStringLiteral(".out")) + "\ncat "
                 + shellQuoted(stem + QStringLiteral(".err")) + " >&2\nexit "
                 + QByteArray::number(exitCode) + "\n");
@@ -53,7 +48,7 @@ void FakeTool::writeScript(const QByteArray &body)
 {
     const QByteArray script = "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\037' \"$a\"; done; printf '\\036'; } >> "
                               + shellQuoted(_logPath) + "\n" + body;
-    writeFile(_path, script);
+    TestFiles::write(_path, script);
     QFile::setPermissions(_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }

@@ -5,6 +5,7 @@
 #include "fake_tool.h"
 #include "loopback_site.h"
 #include "platform_fakes.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,13 +38,6 @@ QString made(const QString &path)
     return path;
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 // Everything a controller meets, for real: the maker's site on loopback, a file-system root with
 // the Applications folders, PlistBuddy and the installer tools as scripts, the platform fakes.
@@ -110,7 +104,7 @@ protected:
 
     void installApp(const QString &id, const QString &version)
     {
-        writeFile(QStringLiteral("%1/Applications/%2.app/Contents/Info.plist").arg(root, name(id)), version.toUtf8());
+        TestFiles::write(QStringLiteral("%1/Applications/%2.app/Contents/Info.plist").arg(root, name(id)), version.toUtf8());
     }
 
     static QString name(const QString &id) { return id.at(0).toUpper() + id.mid(1); }
@@ -138,7 +132,7 @@ protected:
         tool.runShell("while [ ! -e '" + gateFile.toUtf8() + "' ]; do sleep 0.02; done; exit "
                       + QByteArray::number(exitCode));
     }
-    void openGate() { writeFile(gateFile, "open"); }
+    void openGate() { TestFiles::write(gateFile, "open"); }
 
     static bool eventually(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
 
@@ -296,7 +290,7 @@ TEST_F(ControllerTest, TheCatalogNoticeFollowsTheBuiltInCatalog)
 {
     const QString notice = QStringLiteral("Using built-in product list (catalog not on 127.0.0.1 yet). "
                                           "Install buttons still use live download manifests when available.");
-    writeFile(bundledCatalog, R"({"apps": [{"id": "atlas", "name": "Atlas", "comingSoon": true}]})");
+    TestFiles::write(bundledCatalog, R"({"apps": [{"id": "atlas", "name": "Atlas", "comingSoon": true}]})");
 
     awaitTask(controller->refresh());
     EXPECT_EQ(controller->catalogNotice(), notice);

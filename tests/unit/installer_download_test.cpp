@@ -4,6 +4,7 @@
 #include "platform_fakes.h"
 #include "services/installer_service.h"
 #include "support/sha256.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,19 +34,7 @@ SiteResponse trickledBody(const QByteArray &body)
     return response;
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class InstallerDownload : public ::testing::Test
 {
@@ -91,7 +80,7 @@ TEST_F(InstallerDownload, StoresTheBodyUnderTheLastNameComponentInTheSupportFold
     site.route("GET", "/files/App.dmg", trickledBody(body));
     const QString expected =
         platform.supportDirectory.path() + QStringLiteral("/downloads/App-1.2.dmg");
-    writeFile(expected, "an earlier download");
+    TestFiles::write(expected, "an earlier download");
     InstallerService installer(std::make_unique<HttpClient>());
     bool targetSeenDuringTransfer = false;
 
@@ -103,7 +92,7 @@ TEST_F(InstallerDownload, StoresTheBodyUnderTheLastNameComponentInTheSupportFold
         }));
 
     EXPECT_EQ(file, expected);
-    EXPECT_EQ(readFile(file), body);
+    EXPECT_EQ(TestFiles::read(file), body);
     EXPECT_EQ(QDir(QFileInfo(expected).path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("App-1.2.dmg")});
     EXPECT_FALSE(targetSeenDuringTransfer);
@@ -152,7 +141,7 @@ TEST_F(InstallerDownload, TheSizeComesFromTheHeadRequestElseFromTheGet)
         progress.clear();
         EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg")), settings), QString())
             << testCase.name;
-        EXPECT_EQ(readFile(downloads() + QStringLiteral("/App.dmg")), body) << testCase.name;
+        EXPECT_EQ(TestFiles::read(downloads() + QStringLiteral("/App.dmg")), body) << testCase.name;
         ASSERT_GE(progress.size(), 2u) << testCase.name;
         EXPECT_EQ(progress.front(), ProgressCall(0, testCase.firstTotal)) << testCase.name;
         for (size_t i = 1; i < progress.size(); ++i)
@@ -175,9 +164,9 @@ TEST_F(InstallerDownload, DigestsAreComparedWithoutLetterCase)
     site.route("GET", "/files/App.dmg", SiteResponse::text(body, "application/octet-stream"));
     const QString upper = QString::fromLatin1(Sha256::hex(body)).toUpper();
     EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg"), upper)), QString());
-    EXPECT_EQ(readFile(downloads() + QStringLiteral("/App.dmg")), body);
+    EXPECT_EQ(TestFiles::read(downloads() + QStringLiteral("/App.dmg")), body);
     EXPECT_EQ(failureOf(release(QStringLiteral("Other.dmg"))), QString()) << "no digest, no check";
-    EXPECT_EQ(readFile(downloads() + QStringLiteral("/Other.dmg")), body);
+    EXPECT_EQ(TestFiles::read(downloads() + QStringLiteral("/Other.dmg")), body);
 }
 
 TEST_F(InstallerDownload, SlowButSteadyTransfersHaveNoOverallLimit)
@@ -190,7 +179,7 @@ TEST_F(InstallerDownload, SlowButSteadyTransfersHaveNoOverallLimit)
     InstallerSettings settings;
     settings.stallLimit = 600ms;
     EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg")), settings), QString());
-    EXPECT_EQ(readFile(downloads() + QStringLiteral("/App.dmg")), body);
+    EXPECT_EQ(TestFiles::read(downloads() + QStringLiteral("/App.dmg")), body);
 }
 
 TEST_F(InstallerDownload, FailuresLeaveNoFileOfTheNameBehind)
@@ -225,7 +214,7 @@ TEST_F(InstallerDownload, FailuresLeaveNoFileOfTheNameBehind)
     settings.stallLimit = 400ms;
     for (const auto &testCase : cases) {
         site.route("GET", "/files/App.dmg", testCase.get);
-        writeFile(target, "an earlier download");
+        TestFiles::write(target, "an earlier download");
         EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg"), testCase.sha256), settings),
                   testCase.printed)
             << testCase.name;
@@ -290,7 +279,7 @@ TEST_F(InstallerDownload, ANameWithANulFailsBeforeAnyRequest)
 TEST_F(InstallerDownload, ADownloadsFolderThatCannotBeCreatedFailsWithTheFileSystemText)
 {
     site.route("GET", "/files/App.dmg", trickledBody(numberedBody(100)));
-    writeFile(folder.path() + QStringLiteral("/occupied"), "a file where a folder should be");
+    TestFiles::write(folder.path() + QStringLiteral("/occupied"), "a file where a folder should be");
     InstallerSettings settings;
     settings.downloadsDirectory = folder.path() + QStringLiteral("/occupied/downloads");
     EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg")), settings),

@@ -2,6 +2,7 @@
 #include "fake_tool.h"
 #include "installer_test_printers.h"
 #include "services/installer_service.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,19 +26,7 @@ const QByteArray kAttachOutput =
 const QString kUnverified =
     QStringLiteral("Exception: The update's signature could not be verified.");
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray quoted(const QString &path)
 {
@@ -54,7 +43,7 @@ protected:
         writeBundle(kMountPoint + QStringLiteral("/Orvane Core.app"), "new build");
         QFile::link(rooted(QStringLiteral("/Applications")),
                     rooted(kMountPoint + QStringLiteral("/Applications")));
-        writeFile(image, "disk image");
+        TestFiles::write(image, "disk image");
         setAttachOutput(kAttachOutput);
         script(hdiutil, "[ \"$1\" = attach ] && cat " +
                             quoted(tools.filePath(QStringLiteral("attach.out"))) + "\nexit 0");
@@ -72,7 +61,7 @@ protected:
     // A signed bundle whose executable holds `build`.
     void writeBundle(const QString &path, const QByteArray &build)
     {
-        writeFile(rooted(path + kExecutable), build);
+        TestFiles::write(rooted(path + kExecutable), build);
         QDir().mkpath(rooted(path + QStringLiteral("/Contents/_CodeSignature")));
     }
 
@@ -84,8 +73,8 @@ protected:
 
     void expectLaunchersUntouched(const char *name)
     {
-        EXPECT_EQ(readFile(rooted(kInstalled + kExecutable)), "old build") << name;
-        EXPECT_EQ(readFile(rooted(kOther + kExecutable)), "older build") << name;
+        EXPECT_EQ(TestFiles::read(rooted(kInstalled + kExecutable)), "old build") << name;
+        EXPECT_EQ(TestFiles::read(rooted(kOther + kExecutable)), "older build") << name;
         EXPECT_EQ(applications(), (QStringList{QStringLiteral("Orvane Core.app"),
                                                QStringLiteral("orvane_core_app.app")}))
             << name;
@@ -93,7 +82,7 @@ protected:
 
     void setAttachOutput(const QByteArray &output)
     {
-        writeFile(tools.filePath(QStringLiteral("attach.out")), output);
+        TestFiles::write(tools.filePath(QStringLiteral("attach.out")), output);
     }
 
     void script(FakeTool &tool, const QByteArray &body)
@@ -142,7 +131,7 @@ protected:
 
     QStringList order() const
     {
-        return QString::fromUtf8(readFile(orderPath)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromUtf8(TestFiles::read(orderPath)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     QStringList applications() const
@@ -203,7 +192,7 @@ TEST_F(SelfUpdate, VerifiesReplacesRelaunchesDetachesAndExitsWithZero)
     EXPECT_EQ(ditto.invocations(), (QList<QStringList>{{bundle, rooted(kInstalled)}}));
     EXPECT_EQ(open.invocations(), (QList<QStringList>{{rooted(kInstalled)}}));
 
-    EXPECT_EQ(readFile(rooted(kInstalled + kExecutable)), "new build");
+    EXPECT_EQ(TestFiles::read(rooted(kInstalled + kExecutable)), "new build");
     EXPECT_EQ(applications(), QStringList{QStringLiteral("Orvane Core.app")})
         << "set-aside copies are removed";
     EXPECT_TRUE(QFileInfo(image).isFile()) << "the downloaded image stays";
@@ -218,7 +207,7 @@ TEST_F(SelfUpdate, WithoutInstalledBundlesNothingIsRemovedAndTheCopyProceeds)
                                     QStringLiteral("open"), QStringLiteral("hdiutil"),
                                     QStringLiteral("exit 0")}))
         << "an unsigned or absent launcher has no requirement to read";
-    EXPECT_EQ(readFile(rooted(kInstalled + kExecutable)), "new build");
+    EXPECT_EQ(TestFiles::read(rooted(kInstalled + kExecutable)), "new build");
     EXPECT_EQ(applications(), QStringList{QStringLiteral("Orvane Core.app")});
 }
 
@@ -299,7 +288,7 @@ TEST_F(SelfUpdate, FailuresBeforeTheMountAndWithoutABundle)
     installLaunchers();
     QDir(bundle).removeRecursively();
     QDir().mkpath(rooted(kMountPoint + QStringLiteral("/ORVANE CORE.APP/Contents")));
-    writeFile(rooted(kMountPoint + QStringLiteral("/Notes.app")), "a file, not a bundle");
+    TestFiles::write(rooted(kMountPoint + QStringLiteral("/Notes.app")), "a file, not a bundle");
     EXPECT_EQ(updateFailure(),
               QStringLiteral("Exception: No application bundle found in update image."));
     EXPECT_EQ(order(), (QStringList{QStringLiteral("hdiutil"), QStringLiteral("hdiutil")}));
