@@ -64,8 +64,7 @@ QCoro::Task<void> orvaneMain(QWidget *view, AppStartSettings settings)
     SnackBarMessenger::instance().setHost(target->window());
 }
 
-ZivovuRedeApp::ZivovuRedeApp(AppStartSettings settings, QWidget *parent)
-    : QWidget(parent)
+ZivovuRedeApp::ZivovuRedeApp(AppStartSettings settings, QWidget *parent) : QWidget(parent)
 {
     QGuiApplication::setApplicationDisplayName(applicationTitle());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -17,7 +17,8 @@ int main(int argc, char **argv)
     OrvaneTheme::applyTo(app);
     QWidget window;
     auto *layout = new QHBoxLayout(&window);
-    auto *button = new OrvaneActionButton(QStringLiteral("Installing…"), OrvaneIcons::Glyph::installDesktop, {}, true);
+    auto *button = new OrvaneActionButton(QStringLiteral("Installing…"),
+                                          OrvaneIcons::Glyph::installDesktop, {}, true);
     layout->addWidget(button);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -41,8 +42,9 @@ int main(int argc, char **argv)
         button->repaint();
     }
     const double fullUs = timer.nsecsElapsed() / 1000.0 / frames;
-    std::printf("action button spin: %.1f us per tick (border ring only), %.1f us for a full repaint, "
-                "%d x %d button\n",
-                tickUs, fullUs, button->width(), button->height());
+    std::printf(
+        "action button spin: %.1f us per tick (border ring only), %.1f us for a full repaint, "
+        "%d x %d button\n",
+        tickUs, fullUs, button->width(), button->height());
     return 0;
 }

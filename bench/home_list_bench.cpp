@@ -23,13 +23,16 @@ std::vector<AppRowState> catalog(int count)
         entry.name = QStringLiteral("Application %1").arg(i);
         entry.tagline = QStringLiteral("A short sentence about application %1.").arg(i);
         entry.latestManifestUrl = QStringLiteral("https://www.orvane.example/%1.json").arg(i);
-        const AppRelease latest{QStringLiteral("2.%1.0").arg(i % 7), QStringLiteral("https://www.orvane.example/a.dmg"),
+        const AppRelease latest{QStringLiteral("2.%1.0").arg(i % 7),
+                                QStringLiteral("https://www.orvane.example/a.dmg"),
                                 QStringLiteral("a.dmg"), std::nullopt};
         const auto state = i % 3 == 0 ? InstallState::updateAvailable : InstallState::notInstalled;
-        const InstalledAppInfo installed = state == InstallState::updateAvailable
-                                               ? InstalledAppInfo{QStringLiteral("1.0.0"), QStringLiteral("/Applications/A.app")}
-                                               : InstalledAppInfo{};
-        rows.push_back({entry, {state, installed, latest}, AppActionPhase::idle, 0, 0, std::nullopt});
+        const InstalledAppInfo installed =
+            state == InstallState::updateAvailable
+                ? InstalledAppInfo{QStringLiteral("1.0.0"), QStringLiteral("/Applications/A.app")}
+                : InstalledAppInfo{};
+        rows.push_back(
+            {entry, {state, installed, latest}, AppActionPhase::idle, 0, 0, std::nullopt});
     }
     return rows;
 }
@@ -57,7 +60,10 @@ int main(int argc, char **argv)
         return 1;
 
     const std::vector<AppRowState> rows = catalog(1000);
-    const auto bind = [&rows](AppCard *card, int index) { card->rebuild(rows[size_t(index)], [] {}, [] {}); };
+    const auto bind = [&rows](AppCard *card, int index) {
+        card->rebuild(
+            rows[size_t(index)], [] {}, [] {});
+    };
     QElapsedTimer timer;
     timer.start();
     list->rebuild(int(rows.size()), bind);
@@ -83,10 +89,13 @@ int main(int argc, char **argv)
     window.render(&frame);
     const double toEnd = ms(timer);
 
-    std::printf("1000 entries: list shown and first frame painted in %.1f ms (%d cards built)\n", firstFrame, built);
-    std::printf("1000 entries: one controller notification rebinds the built cards in %.2f ms\n", perNotification);
+    std::printf("1000 entries: list shown and first frame painted in %.1f ms (%d cards built)\n",
+                firstFrame, built);
+    std::printf("1000 entries: one controller notification rebinds the built cards in %.2f ms\n",
+                perNotification);
     std::printf("1000 entries: a frame of the list painted in %.1f ms\n", repaint);
-    std::printf("1000 entries: scrolled to the end (every card built) and painted in %.1f ms (%d cards)\n", toEnd,
-                list->builtCount());
+    std::printf(
+        "1000 entries: scrolled to the end (every card built) and painted in %.1f ms (%d cards)\n",
+        toEnd, list->builtCount());
     return 0;
 }

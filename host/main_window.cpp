@@ -19,8 +19,7 @@ constexpr QRect initialFrame(0, 0, 1100, 760);
 
 } // namespace
 
-MainWindow::MainWindow()
-    : _view(new QWidget(this))
+MainWindow::MainWindow() : _view(new QWidget(this))
 {
     setGeometry(initialFrame);
     const QRect frame = geometry();
@@ -50,9 +49,10 @@ void MainWindow::registerPlugins()
     AppPluginRegistrant::registerGuarded(QStringLiteral("URL launcher"), [&registry] {
         registry.setUrlLauncher(std::make_shared<QtUrlLauncher>());
     });
-    AppPluginRegistrant::registerGuarded(QStringLiteral("window manager"), [this, &registry, screens] {
-        registry.setWindowManager(std::make_shared<QtWindowManager>(this, screens));
-    });
+    AppPluginRegistrant::registerGuarded(
+        QStringLiteral("window manager"), [this, &registry, screens] {
+            registry.setWindowManager(std::make_shared<QtWindowManager>(this, screens));
+        });
     AppPluginRegistrant::registerGuarded(QStringLiteral("secure credential store"), [&registry] {
         registry.setSecureStore(std::make_shared<KeychainSecureStore>());
     });

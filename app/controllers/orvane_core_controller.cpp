@@ -20,15 +20,18 @@ bool hasInstalledVersion(const InstalledAppInfo &installed)
 std::shared_ptr<ZivovuRedeController> ZivovuRedeController::create(ControllerSettings settings)
 {
     // Deleted from the event loop: the last reference may go inside a network or process signal.
-    return std::shared_ptr<ZivovuRedeController>(new ZivovuRedeController(std::move(settings)),
-                                                 [](ZivovuRedeController *controller) { controller->deleteLater(); });
+    return std::shared_ptr<ZivovuRedeController>(
+        new ZivovuRedeController(std::move(settings)),
+        [](ZivovuRedeController *controller) { controller->deleteLater(); });
 }
 
 ZivovuRedeController::ZivovuRedeController(ControllerSettings settings)
-    : _settings(std::move(settings)),
-      _catalogService(std::make_unique<CatalogService>(std::make_unique<HttpClient>(), _settings.catalog)),
-      _installedVersionService(std::make_unique<InstalledVersionService>(_settings.installedVersions)),
-      _installerService(std::make_unique<InstallerService>(std::make_unique<HttpClient>(), _settings.installer))
+    : _settings(std::move(settings)), _catalogService(std::make_unique<CatalogService>(
+                                          std::make_unique<HttpClient>(), _settings.catalog)),
+      _installedVersionService(
+          std::make_unique<InstalledVersionService>(_settings.installedVersions)),
+      _installerService(
+          std::make_unique<InstallerService>(std::make_unique<HttpClient>(), _settings.installer))
 {
 }
 
@@ -38,8 +41,9 @@ std::optional<QString> ZivovuRedeController::selfUpdateNotice() const
 {
     if (!_selfUpdateRelease)
         return std::nullopt;
-    return QStringLiteral("Orvane Core ") + _selfUpdateRelease->version + QStringLiteral(" is available (you have ")
-           + _settings.catalog.launcherVersion + QStringLiteral(").");
+    return QStringLiteral("Orvane Core ") + _selfUpdateRelease->version +
+           QStringLiteral(" is available (you have ") + _settings.catalog.launcherVersion +
+           QStringLiteral(").");
 }
 
 void ZivovuRedeController::startAutoRefresh()
@@ -74,7 +78,8 @@ QCoro::Task<void> ZivovuRedeController::refresh(bool silent)
             if (_selfUpdatePhase == AppActionPhase::idle) {
                 _selfUpdateRelease = release;
                 if (release)
-                    co_await UpdateNotificationService::instance().handleSelfUpdateAvailable(*release);
+                    co_await UpdateNotificationService::instance().handleSelfUpdateAvailable(
+                        *release);
             }
         }
         std::vector<std::shared_ptr<AppRowState>> rows = co_await _buildRows(loaded.catalog);
@@ -89,7 +94,8 @@ QCoro::Task<void> ZivovuRedeController::refresh(bool silent)
     }
 }
 
-QCoro::Task<std::vector<std::shared_ptr<AppRowState>>> ZivovuRedeController::_buildRows(Catalog catalog)
+QCoro::Task<std::vector<std::shared_ptr<AppRowState>>>
+ZivovuRedeController::_buildRows(Catalog catalog)
 {
     std::vector<std::shared_ptr<AppRowState>> rows;
     for (const CatalogEntry &entry : catalog.apps) {
@@ -99,22 +105,25 @@ QCoro::Task<std::vector<std::shared_ptr<AppRowState>>> ZivovuRedeController::_bu
         std::optional<AppRelease> latest;
         if (entry.hasDesktopInstaller())
             latest = co_await _catalogService->fetchLatestRelease(entry, catalog.baseUrl);
-        InstallState state = hasInstalledVersion(installed) ? InstallState::upToDate : InstallState::unknown;
+        InstallState state =
+            hasInstalledVersion(installed) ? InstallState::upToDate : InstallState::unknown;
         if (latest)
             state = _installedVersionService->compare(installed, *latest);
         if (entry.comingSoon)
             state = InstallState::unknown;
-        rows.push_back(std::make_shared<AppRowState>(AppRowState{entry, {state, installed, latest}, AppActionPhase::idle, 0, 0, std::nullopt}));
+        rows.push_back(std::make_shared<AppRowState>(AppRowState{
+            entry, {state, installed, latest}, AppActionPhase::idle, 0, 0, std::nullopt}));
         if (state == InstallState::updateAvailable)
-            co_await UpdateNotificationService::instance().notifyAppUpdateAvailable(entry.id, entry.name, latest->version);
+            co_await UpdateNotificationService::instance().notifyAppUpdateAvailable(
+                entry.id, entry.name, latest->version);
     }
     co_return rows;
 }
 
 void ZivovuRedeController::_replaceRows(std::vector<std::shared_ptr<AppRowState>> rows)
 {
-    // The first new row of an entry whose action runs takes over that action's state, and from now on
-    // shows its progress; its card offers no second start meanwhile.
+    // The first new row of an entry whose action runs takes over that action's state, and from now
+    // on shows its progress; its card offers no second start meanwhile.
     QSet<QString> handedOver;
     for (const std::shared_ptr<AppRowState> &row : rows) {
         const auto running = _rowsInAction.find(row->entry.id);
@@ -165,7 +174,8 @@ QCoro::Task<void> ZivovuRedeController::installOrUpdate(QString id)
     };
     std::optional<QString> failure;
     try {
-        const QString file = co_await _installerService->downloadRelease(latest, std::move(onProgress));
+        const QString file =
+            co_await _installerService->downloadRelease(latest, std::move(onProgress));
         _rowsInAction.value(id)->phase = AppActionPhase::installing;
         Q_EMIT changed();
         co_await _installerService->install(file, latest);
@@ -199,7 +209,8 @@ QCoro::Task<void> ZivovuRedeController::performSelfUpdate()
         Q_EMIT self->changed();
     };
     try {
-        const QString file = co_await _installerService->downloadRelease(release, std::move(onProgress));
+        const QString file =
+            co_await _installerService->downloadRelease(release, std::move(onProgress));
         _selfUpdatePhase = AppActionPhase::installing;
         Q_EMIT changed();
         // On success the process ends here.
@@ -222,6 +233,8 @@ void ZivovuRedeController::dispose()
 
 QString ZivovuRedeController::_builtInCatalogNotice() const
 {
-    return QStringLiteral("Using built-in product list (catalog not on ") + QUrl(_settings.catalog.siteBaseUrl).host()
-           + QStringLiteral(" yet). Install buttons still use live download manifests when available.");
+    return QStringLiteral("Using built-in product list (catalog not on ") +
+           QUrl(_settings.catalog.siteBaseUrl).host() +
+           QStringLiteral(
+               " yet). Install buttons still use live download manifests when available.");
 }

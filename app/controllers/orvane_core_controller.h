@@ -30,9 +30,10 @@ struct ControllerSettings
 // the launcher's own update, and the install, update and refresh flows. Emits changed() after every
 // change the screen shows.
 //
-// Held in a std::shared_ptr: every running operation keeps the controller and its services alive, so
-// operations still running after dispose() complete safely, and their changes reach no listener.
-class ZivovuRedeController : public QObject, public std::enable_shared_from_this<ZivovuRedeController>
+// Held in a std::shared_ptr: every running operation keeps the controller and its services alive,
+// so operations still running after dispose() complete safely, and their changes reach no listener.
+class ZivovuRedeController : public QObject,
+                             public std::enable_shared_from_this<ZivovuRedeController>
 {
     Q_OBJECT
 

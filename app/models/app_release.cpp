@@ -38,8 +38,8 @@ AppRelease AppRelease::fromManifest(const JsonValue &manifest, const QString &ba
 bool AppRelease::isFilenameForCurrentPlatform(const QString &filename)
 {
     const QString lower = filename.toLower();
-    return lower.endsWith(QLatin1String(".dmg")) || lower.endsWith(QLatin1String(".pkg"))
-           || lower.endsWith(QLatin1String(".zip"));
+    return lower.endsWith(QLatin1String(".dmg")) || lower.endsWith(QLatin1String(".pkg")) ||
+           lower.endsWith(QLatin1String(".zip"));
 }
 
 QString AppRelease::_resolveUrl(const QString &base, const QString &value)

@@ -12,7 +12,8 @@ struct AppRelease
     QString version;
     QString downloadUrl;
     QString filename;
-    // Expected SHA-256 in hexadecimal, letters in either case; none means the download is not checked.
+    // Expected SHA-256 in hexadecimal, letters in either case; none means the download is not
+    // checked.
     std::optional<QString> sha256;
 
     // The version as a semantic version; 0.0.0 when it does not parse.

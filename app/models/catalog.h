@@ -12,9 +12,11 @@ struct Catalog
     QString baseUrl;
     QList<CatalogEntry> apps;
 
-    // Fails with a JsonTypeError on any breach of the type rules: the document is taken whole or not at all.
-    // A document without its own baseUrl gets `siteBaseUrl`, the origin of the site that serves it.
-    static Catalog fromJson(const JsonValue &object, const QString &siteBaseUrl = BuildInfo::siteBaseUrl());
+    // Fails with a JsonTypeError on any breach of the type rules: the document is taken whole or
+    // not at all. A document without its own baseUrl gets `siteBaseUrl`, the origin of the site
+    // that serves it.
+    static Catalog fromJson(const JsonValue &object,
+                            const QString &siteBaseUrl = BuildInfo::siteBaseUrl());
 };
 
 enum class CatalogSource {

@@ -13,8 +13,9 @@ bool isNonEmpty(const std::optional<QString> &text)
 const JsonValue &requiredObject(const JsonValue &value)
 {
     if (!value.is_object())
-        throw JsonTypeError(QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'")
-                                .arg(QLatin1String(value.type_name())));
+        throw JsonTypeError(
+            QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'")
+                .arg(QLatin1String(value.type_name())));
     return value;
 }
 
@@ -46,7 +47,8 @@ CatalogEntry CatalogEntry::fromJson(const JsonValue &json, const QString &baseUr
         baseUrl, JsonReader::optionalString(object, "productUrl").value_or(QStringLiteral("/")));
     entry.iconUrl = AppRelease::_resolveUrl(
         baseUrl, JsonReader::optionalString(object, "iconPath").value_or(QString()));
-    if (const auto manifest = JsonReader::optionalString(object, "latestManifest"); isNonEmpty(manifest))
+    if (const auto manifest = JsonReader::optionalString(object, "latestManifest");
+        isNonEmpty(manifest))
         entry.latestManifestUrl = AppRelease::_resolveUrl(baseUrl, *manifest);
     entry.comingSoon = JsonReader::optionalBool(object, "comingSoon").value_or(false);
 

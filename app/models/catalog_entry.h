@@ -30,7 +30,8 @@ struct CatalogEntry
 
     // Fails with a JsonTypeError when a value breaks the document's type rules.
     static CatalogEntry fromJson(const JsonValue &object, const QString &baseUrl);
-    // Lenient: anything but an array gives an empty list; elements in their text form, empty dropped.
+    // Lenient: anything but an array gives an empty list; elements in their text form, empty
+    // dropped.
     static QStringList _parseStringList(const JsonValue *value);
 
     bool operator==(const CatalogEntry &) const = default;

@@ -13,5 +13,6 @@ public:
 
     // Runs one registration. A registration that throws writes one log line naming the plug-in
     // and the error, and goes no further; the caller goes on with the next one.
-    static void registerGuarded(const QString &pluginName, const std::function<void()> &registration);
+    static void registerGuarded(const QString &pluginName,
+                                const std::function<void()> &registration);
 };

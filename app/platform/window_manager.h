@@ -4,7 +4,8 @@
 #include <QSize>
 #include <QString>
 
-// The desktop window manager: the operations start-up and notification clicks use on the main window.
+// The desktop window manager: the operations start-up and notification clicks use on the main
+// window.
 class WindowManager
 {
 public:

@@ -7,8 +7,7 @@
 #include <QVBoxLayout>
 
 AuthGate::AuthGate(ControllerSettings homeSettings, QWidget *parent)
-    : QWidget(parent)
-    , _homeSettings(std::move(homeSettings))
+    : QWidget(parent), _homeSettings(std::move(homeSettings))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -17,7 +17,9 @@ HomeActions actionsFor(const std::shared_ptr<ZivovuRedeController> &controller,
 {
     HomeActions actions;
     actions.refresh = [controller] { return controller->refresh(); };
-    actions.installOrUpdate = [controller](QString id) { controller->installOrUpdate(std::move(id)); };
+    actions.installOrUpdate = [controller](QString id) {
+        controller->installOrUpdate(std::move(id));
+    };
     actions.openProductPage = std::move(openProductPage);
     actions.performSelfUpdate = [controller] { return controller->performSelfUpdate(); };
     actions.signOut = [] { return OrvaneAuthService::instance().signOut(); };
@@ -28,21 +30,25 @@ HomeActions actionsFor(const std::shared_ptr<ZivovuRedeController> &controller,
 
 HomeScreen::HomeScreen(ControllerSettings settings, QWidget *parent)
     : QWidget(parent), _controller(ZivovuRedeController::create(std::move(settings))),
-      _view(new HomeView(actionsFor(_controller, [](QString url) { _openProductPage(std::move(url)); }), this))
+      _view(new HomeView(
+          actionsFor(_controller, [](QString url) { _openProductPage(std::move(url)); }), this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_view);
 
-    UpdateNotificationService::instance().attachHomeScreen([this] { _view->promptSelfUpdateDialog(); });
-    connect(_controller.get(), &ZivovuRedeController::changed, this, &HomeScreen::_onControllerChanged);
+    UpdateNotificationService::instance().attachHomeScreen(
+        [this] { _view->promptSelfUpdateDialog(); });
+    connect(_controller.get(), &ZivovuRedeController::changed, this,
+            &HomeScreen::_onControllerChanged);
     _controller->startAutoRefresh();
     _controller->refresh();
 }
 
 HomeScreen::~HomeScreen()
 {
-    disconnect(_controller.get(), &ZivovuRedeController::changed, this, &HomeScreen::_onControllerChanged);
+    disconnect(_controller.get(), &ZivovuRedeController::changed, this,
+               &HomeScreen::_onControllerChanged);
     UpdateNotificationService::instance().detachHomeScreen();
     _controller->dispose();
 }
@@ -63,16 +69,17 @@ HomeState HomeScreen::_state() const
     state.rows = _controller->rows();
     if (const std::optional<AppRelease> &release = _controller->selfUpdateRelease())
         state.selfUpdateVersion = release->version;
-    state.selfUpdate = {_controller->selfUpdateNotice().value_or(QString()), _controller->selfUpdateError(),
-                        _controller->selfUpdatePhase(), _controller->selfUpdateReceived(),
-                        _controller->selfUpdateTotal()};
+    state.selfUpdate = {_controller->selfUpdateNotice().value_or(QString()),
+                        _controller->selfUpdateError(), _controller->selfUpdatePhase(),
+                        _controller->selfUpdateReceived(), _controller->selfUpdateTotal()};
     state.email = OrvaneAuthService::instance().email();
     return state;
 }
 
 QCoro::Task<> HomeScreen::_openProductPage(QString productUrl)
 {
-    // An address that cannot be parsed or opened is not reported; the launcher's answer is not used.
+    // An address that cannot be parsed or opened is not reported; the launcher's answer is not
+    // used.
     const QUrl url(productUrl, QUrl::StrictMode);
     if (!url.isValid())
         co_return;

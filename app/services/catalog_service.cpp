@@ -36,8 +36,7 @@ AppRelease checkedFallbackRelease(const JsonValue &manifest, AppRelease release)
 } // namespace
 
 CatalogService::CatalogService(std::unique_ptr<HttpClient> client, CatalogServiceSettings settings)
-    : _client(std::move(client))
-    , _settings(std::move(settings))
+    : _client(std::move(client)), _settings(std::move(settings))
 {
 }
 
@@ -48,25 +47,29 @@ QCoro::Task<CatalogLoadResult> CatalogService::fetchCatalog()
     const CatalogServiceSettings settings = _settings;
     std::optional<Catalog> remote;
     try {
-        const std::optional<JsonValue> document =
-            co_await _fetchJsonObject(settings.siteBaseUrl + QStringLiteral("/downloads/orvane-core/catalog.json"));
+        const std::optional<JsonValue> document = co_await _fetchJsonObject(
+            settings.siteBaseUrl + QStringLiteral("/downloads/orvane-core/catalog.json"));
         if (document)
             remote = Catalog::fromJson(*document, settings.siteBaseUrl);
     } catch (const std::exception &) {
-        // Every failure of the site's document selects the built-in copy; the source tells the caller.
+        // Every failure of the site's document selects the built-in copy; the source tells the
+        // caller.
     }
     if (remote)
         co_return CatalogLoadResult{*remote, CatalogSource::remote};
-    Catalog bundled = co_await _loadBundledCatalog(settings.bundledCatalogPath, settings.siteBaseUrl);
+    Catalog bundled =
+        co_await _loadBundledCatalog(settings.bundledCatalogPath, settings.siteBaseUrl);
     co_return CatalogLoadResult{std::move(bundled), CatalogSource::bundled};
 }
 
-QCoro::Task<std::optional<AppRelease>> CatalogService::fetchLatestRelease(CatalogEntry entry, QString baseUrl)
+QCoro::Task<std::optional<AppRelease>> CatalogService::fetchLatestRelease(CatalogEntry entry,
+                                                                          QString baseUrl)
 {
     if (!entry.latestManifestUrl)
         co_return std::nullopt;
     try {
-        const std::optional<JsonValue> manifest = co_await _fetchJsonObject(*entry.latestManifestUrl);
+        const std::optional<JsonValue> manifest =
+            co_await _fetchJsonObject(*entry.latestManifestUrl);
         if (!manifest)
             co_return std::nullopt;
         co_return _releaseForCurrentPlatform(entry, *manifest, baseUrl);
@@ -77,13 +80,15 @@ QCoro::Task<std::optional<AppRelease>> CatalogService::fetchLatestRelease(Catalo
 
 QCoro::Task<std::optional<AppRelease>> CatalogService::fetchSelfUpdateRelease(QString baseUrl)
 {
-    const SemanticVersion running = SemanticVersion::parse(_settings.launcherVersion).value_or(SemanticVersion());
+    const SemanticVersion running =
+        SemanticVersion::parse(_settings.launcherVersion).value_or(SemanticVersion());
     try {
-        const std::optional<JsonValue> manifest =
-            co_await _fetchJsonObject(_settings.siteBaseUrl + QStringLiteral("/downloads/orvane-core/latest.json"));
+        const std::optional<JsonValue> manifest = co_await _fetchJsonObject(
+            _settings.siteBaseUrl + QStringLiteral("/downloads/orvane-core/latest.json"));
         if (!manifest)
             co_return std::nullopt;
-        const std::optional<AppRelease> release = _selfUpdateReleaseForCurrentPlatform(*manifest, baseUrl);
+        const std::optional<AppRelease> release =
+            _selfUpdateReleaseForCurrentPlatform(*manifest, baseUrl);
         if (!release || !(release->semver() > running))
             co_return std::nullopt;
         co_return release;
@@ -101,7 +106,8 @@ QCoro::Task<Catalog> CatalogService::_loadBundledCatalog(QString assetPath, QStr
 {
     QFile asset(assetPath);
     if (!asset.open(QIODevice::ReadOnly))
-        throw FileSystemError(QStringLiteral("Cannot open the built-in catalog"), assetPath, asset.errorString());
+        throw FileSystemError(QStringLiteral("Cannot open the built-in catalog"), assetPath,
+                              asset.errorString());
     const QByteArray content = asset.readAll();
     co_return Catalog::fromJson(JsonReader::parseObject(QString::fromUtf8(content)), siteBaseUrl);
 }
@@ -117,27 +123,31 @@ std::optional<AppRelease> CatalogService::_releaseForCurrentPlatform(const Catal
     }
 }
 
-std::optional<AppRelease> CatalogService::_macReleaseFallback(const CatalogEntry &entry, const JsonValue &manifest,
+std::optional<AppRelease> CatalogService::_macReleaseFallback(const CatalogEntry &entry,
+                                                              const JsonValue &manifest,
                                                               const QString &baseUrl)
 {
     const std::optional<QString> version = fallbackVersion(manifest);
     if (!version)
         return std::nullopt;
     if (entry.macFilename && entry.macDownloadUrl)
-        return checkedFallbackRelease(manifest,
-                                      AppRelease{*version, *entry.macDownloadUrl, *entry.macFilename, entry.macSha256});
-    // Tarnwick Transfer's manifests predate per-platform data; its disk images follow a fixed naming.
+        return checkedFallbackRelease(manifest, AppRelease{*version, *entry.macDownloadUrl,
+                                                           *entry.macFilename, entry.macSha256});
+    // Tarnwick Transfer's manifests predate per-platform data; its disk images follow a fixed
+    // naming.
     if (entry.id == QLatin1String("tarnwick-transfer")) {
-        const QString filename = QStringLiteral("TarnwickTransferSetup-") + *version + QStringLiteral(".dmg");
-        const QString url =
-            AppRelease::_resolveUrl(baseUrl, QStringLiteral("/downloads/tarnwick-transfer/") + filename);
+        const QString filename =
+            QStringLiteral("TarnwickTransferSetup-") + *version + QStringLiteral(".dmg");
+        const QString url = AppRelease::_resolveUrl(
+            baseUrl, QStringLiteral("/downloads/tarnwick-transfer/") + filename);
         return checkedFallbackRelease(manifest, AppRelease{*version, url, filename, std::nullopt});
     }
     return std::nullopt;
 }
 
-std::optional<AppRelease> CatalogService::_selfUpdateReleaseForCurrentPlatform(const JsonValue &manifest,
-                                                                               const QString &baseUrl)
+std::optional<AppRelease>
+CatalogService::_selfUpdateReleaseForCurrentPlatform(const JsonValue &manifest,
+                                                     const QString &baseUrl)
 {
     try {
         return AppRelease::fromManifest(manifest, baseUrl);
@@ -146,13 +156,15 @@ std::optional<AppRelease> CatalogService::_selfUpdateReleaseForCurrentPlatform(c
     }
 }
 
-std::optional<AppRelease> CatalogService::_selfUpdateMacFallback(const JsonValue &manifest, const QString &baseUrl)
+std::optional<AppRelease> CatalogService::_selfUpdateMacFallback(const JsonValue &manifest,
+                                                                 const QString &baseUrl)
 {
     const std::optional<QString> version = fallbackVersion(manifest);
     if (!version)
         return std::nullopt;
     const QString filename = QStringLiteral("ZivovuRedeSetup-") + *version + QStringLiteral(".dmg");
-    const QString url = AppRelease::_resolveUrl(baseUrl, QStringLiteral("/downloads/orvane-core/") + filename);
+    const QString url =
+        AppRelease::_resolveUrl(baseUrl, QStringLiteral("/downloads/orvane-core/") + filename);
     std::optional<QString> sha256;
     if (const auto mac = manifest.find("mac"); mac != manifest.end() && mac->is_object())
         sha256 = JsonReader::optionalString(*mac, "sha256");

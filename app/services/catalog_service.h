@@ -24,7 +24,8 @@ struct CatalogServiceSettings
 class CatalogService
 {
 public:
-    explicit CatalogService(std::unique_ptr<HttpClient> client, CatalogServiceSettings settings = {});
+    explicit CatalogService(std::unique_ptr<HttpClient> client,
+                            CatalogServiceSettings settings = {});
     ~CatalogService();
 
     QCoro::Task<CatalogLoadResult> fetchCatalog();
@@ -36,13 +37,16 @@ private:
     // The service may be disposed of while a request is under way: after its first wait, a look-up
     // uses only its own copies and these static steps, never the service.
     static QCoro::Task<Catalog> _loadBundledCatalog(QString assetPath, QString siteBaseUrl);
-    static std::optional<AppRelease> _releaseForCurrentPlatform(const CatalogEntry &entry, const JsonValue &manifest,
+    static std::optional<AppRelease> _releaseForCurrentPlatform(const CatalogEntry &entry,
+                                                                const JsonValue &manifest,
                                                                 const QString &baseUrl);
-    static std::optional<AppRelease> _macReleaseFallback(const CatalogEntry &entry, const JsonValue &manifest,
+    static std::optional<AppRelease> _macReleaseFallback(const CatalogEntry &entry,
+                                                         const JsonValue &manifest,
                                                          const QString &baseUrl);
     static std::optional<AppRelease> _selfUpdateReleaseForCurrentPlatform(const JsonValue &manifest,
                                                                           const QString &baseUrl);
-    static std::optional<AppRelease> _selfUpdateMacFallback(const JsonValue &manifest, const QString &baseUrl);
+    static std::optional<AppRelease> _selfUpdateMacFallback(const JsonValue &manifest,
+                                                            const QString &baseUrl);
     // GETs a JSON object within the request limit; none for any status but 200.
     QCoro::Task<std::optional<JsonValue>> _fetchJsonObject(const QString &url);
 

@@ -32,7 +32,8 @@ QCoro::Task<void> finishWhenReady(std::shared_ptr<WindowManager> windowManager)
 
 QCoro::Task<void> initDesktopWindow()
 {
-    const std::shared_ptr<WindowManager> windowManager = PlatformRegistry::instance().windowManager();
+    const std::shared_ptr<WindowManager> windowManager =
+        PlatformRegistry::instance().windowManager();
     co_await windowManager->ensureInitialized();
     co_await windowManager->waitUntilReadyToShow();
 

@@ -25,7 +25,8 @@ QCoro::Task<InstalledAppInfo> InstalledVersionService::detect(CatalogEntry entry
     co_return co_await _detectMac(*entry.bundleName);
 }
 
-InstallState InstalledVersionService::compare(const InstalledAppInfo &installed, const AppRelease &release) const
+InstallState InstalledVersionService::compare(const InstalledAppInfo &installed,
+                                              const AppRelease &release) const
 {
     if (!installed.version || installed.version->isEmpty())
         return InstallState::notInstalled;
@@ -43,11 +44,13 @@ QCoro::Task<InstalledAppInfo> InstalledVersionService::_detectMac(QString bundle
     for (const QString &candidate : candidates) {
         if (!QFileInfo::exists(candidate))
             continue;
-        const QStringList arguments{QStringLiteral("-c"), QStringLiteral("Print CFBundleShortVersionString"),
+        const QStringList arguments{QStringLiteral("-c"),
+                                    QStringLiteral("Print CFBundleShortVersionString"),
                                     candidate + QStringLiteral("/Contents/Info.plist")};
         const ProcessResult result = co_await ProcessRunner::run(plistBuddy, arguments);
         if (result.exitCode == 0)
-            co_return InstalledAppInfo{QString::fromUtf8(result.standardOutput).trimmed(), candidate};
+            co_return InstalledAppInfo{QString::fromUtf8(result.standardOutput).trimmed(),
+                                       candidate};
     }
     co_return InstalledAppInfo{};
 }

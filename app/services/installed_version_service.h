@@ -10,9 +10,11 @@
 
 struct InstalledVersionSettings
 {
-    // Prefixes every fixed absolute path ("/Applications", "/usr/libexec/PlistBuddy"); "" in production.
+    // Prefixes every fixed absolute path ("/Applications", "/usr/libexec/PlistBuddy"); "" in
+    // production.
     QString fileSystemRoot;
-    // The user's home folder; none when the environment has no HOME (or an empty one), and then only
+    // The user's home folder; none when the environment has no HOME (or an empty one), and then
+    // only
     // "/Applications" is searched.
     std::optional<QString> home = homeFromEnvironment();
 
@@ -26,8 +28,8 @@ class InstalledVersionService
 public:
     explicit InstalledVersionService(InstalledVersionSettings settings = {});
 
-    // The empty value, without starting any process, for an entry without a bundle name (or an empty
-    // one). Fails with a ProcessError when PlistBuddy cannot be started.
+    // The empty value, without starting any process, for an entry without a bundle name (or an
+    // empty one). Fails with a ProcessError when PlistBuddy cannot be started.
     QCoro::Task<InstalledAppInfo> detect(CatalogEntry entry) const;
     InstallState compare(const InstalledAppInfo &installed, const AppRelease &release) const;
 

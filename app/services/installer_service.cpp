@@ -32,8 +32,8 @@ const QString kOtherBundle = QStringLiteral("/Applications/orvane_core_app.app")
 std::optional<QString> singleComponent(const QString &filename)
 {
     const QString name = filename.section(QLatin1Char('/'), -1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QChar(0)))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QChar(0)))
         return std::nullopt;
     return name;
 }

@@ -41,7 +41,8 @@ QCoro::Task<void> UpdateNotificationService::initialize()
     const auto self = shared_from_this();
     if (_initialized)
         co_return;
-    const std::shared_ptr<DesktopNotifications> notifications = PlatformRegistry::instance().notifications();
+    const std::shared_ptr<DesktopNotifications> notifications =
+        PlatformRegistry::instance().notifications();
     co_await notifications->setup(QStringLiteral("Orvane Core"));
     _initialized = true;
 }
@@ -56,21 +57,24 @@ void UpdateNotificationService::detachHomeScreen()
     _selfUpdatePrompt = nullptr;
 }
 
-QCoro::Task<void> UpdateNotificationService::notifyAppUpdateAvailable(QString id, QString name, QString version)
+QCoro::Task<void> UpdateNotificationService::notifyAppUpdateAvailable(QString id, QString name,
+                                                                      QString version)
 {
     const auto self = shared_from_this();
     if (!_initialized)
         co_return;
-    const std::shared_ptr<PreferencesStore> preferences = PlatformRegistry::instance().preferences();
+    const std::shared_ptr<PreferencesStore> preferences =
+        PlatformRegistry::instance().preferences();
     const QString key = QStringLiteral("notified_app_update_") + id + QStringLiteral("_") + version;
     const std::optional<bool> notified = co_await preferences->getBool(key);
     if (notified == true)
         co_return;
     DesktopNotification notification{newIdentifier(), name + QStringLiteral(" update available"),
-                                     QStringLiteral("Version ") + version
-                                         + QStringLiteral(" is ready to install in Orvane Core."),
+                                     QStringLiteral("Version ") + version +
+                                         QStringLiteral(" is ready to install in Orvane Core."),
                                      [] { _focusAppWindow(); }};
-    const std::shared_ptr<DesktopNotifications> notifications = PlatformRegistry::instance().notifications();
+    const std::shared_ptr<DesktopNotifications> notifications =
+        PlatformRegistry::instance().notifications();
     co_await notifications->show(std::move(notification));
     co_await preferences->setBool(key, true);
 }
@@ -80,7 +84,8 @@ QCoro::Task<void> UpdateNotificationService::handleSelfUpdateAvailable(AppReleas
     const auto self = shared_from_this();
     if (!_initialized)
         co_return;
-    const std::shared_ptr<PreferencesStore> preferences = PlatformRegistry::instance().preferences();
+    const std::shared_ptr<PreferencesStore> preferences =
+        PlatformRegistry::instance().preferences();
     const QString key = QStringLiteral("notified_self_update_") + release.version;
     const std::optional<bool> notified = co_await preferences->getBool(key);
     if (notified != true) {
@@ -95,12 +100,13 @@ QCoro::Task<void> UpdateNotificationService::handleSelfUpdateAvailable(AppReleas
 QCoro::Task<void> UpdateNotificationService::_showSelfUpdateNotification(AppRelease release)
 {
     const std::weak_ptr<UpdateNotificationService> service = weak_from_this();
-    DesktopNotification notification{newIdentifier(), QStringLiteral("Orvane Core update available"),
-                                     QStringLiteral("Version ") + release.version
-                                         + QStringLiteral(" is ready. You are on ") + BuildInfo::version()
-                                         + QStringLiteral(". Click to open Orvane Core and update."),
-                                     [service] { _openSelfUpdate(service); }};
-    const std::shared_ptr<DesktopNotifications> notifications = PlatformRegistry::instance().notifications();
+    DesktopNotification notification{
+        newIdentifier(), QStringLiteral("Orvane Core update available"),
+        QStringLiteral("Version ") + release.version + QStringLiteral(" is ready. You are on ") +
+            BuildInfo::version() + QStringLiteral(". Click to open Orvane Core and update."),
+        [service] { _openSelfUpdate(service); }};
+    const std::shared_ptr<DesktopNotifications> notifications =
+        PlatformRegistry::instance().notifications();
     co_await notifications->show(std::move(notification));
 }
 
@@ -111,7 +117,8 @@ QCoro::Task<void> UpdateNotificationService::_focusAppWindow()
     co_await window->focus();
 }
 
-QCoro::Task<void> UpdateNotificationService::_openSelfUpdate(std::weak_ptr<UpdateNotificationService> service)
+QCoro::Task<void>
+UpdateNotificationService::_openSelfUpdate(std::weak_ptr<UpdateNotificationService> service)
 {
     co_await _focusAppWindow();
     // The prompt as it is after the window came up: a home screen may have gone or come meanwhile.

@@ -45,7 +45,8 @@ QString BodyText::decode(const QByteArray &body, const QByteArray &contentType)
     const QByteArray charset = charsetFor(parseMediaType(contentType));
     QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
-        throw FormatError(QStringLiteral("Unsupported charset: %1").arg(QString::fromLatin1(charset)));
+        throw FormatError(
+            QStringLiteral("Unsupported charset: %1").arg(QString::fromLatin1(charset)));
     QString text = decoder.decode(body);
     if (decoder.hasError())
         throw FormatError(QStringLiteral("Invalid %1 data in the response body")

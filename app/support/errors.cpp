@@ -1,8 +1,7 @@
 #include "support/errors.h"
 
 OrvaneError::OrvaneError(QString message, const QString &printed)
-    : _message(std::move(message))
-    , _printed(printed.toUtf8())
+    : _message(std::move(message)), _printed(printed.toUtf8())
 {
 }
 
@@ -32,8 +31,8 @@ JsonTypeError::JsonTypeError(const QString &message)
 }
 
 HttpError::HttpError(const QString &message, const QString &url)
-    : OrvaneError(message, QStringLiteral("HttpException: %1, uri = %2").arg(message, url))
-    , _url(url)
+    : OrvaneError(message, QStringLiteral("HttpException: %1, uri = %2").arg(message, url)),
+      _url(url)
 {
 }
 
@@ -49,13 +48,14 @@ QString fileSystemPrinted(const QString &message, const QString &path, const QSt
 
 } // namespace
 
-FileSystemError::FileSystemError(const QString &message, const QString &path, const QString &osError)
-    : OrvaneError(message, fileSystemPrinted(message, path, osError))
-    , _path(path)
+FileSystemError::FileSystemError(const QString &message, const QString &path,
+                                 const QString &osError)
+    : OrvaneError(message, fileSystemPrinted(message, path, osError)), _path(path)
 {
 }
 
-ProcessError::ProcessError(const QString &osError, const QString &program, const QStringList &arguments)
+ProcessError::ProcessError(const QString &osError, const QString &program,
+                           const QStringList &arguments)
     : OrvaneError(osError,
                   QStringLiteral("ProcessException: %1\n  Command: %2")
                       .arg(osError, (QStringList{program} + arguments).join(QLatin1Char(' '))))

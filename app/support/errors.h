@@ -5,7 +5,8 @@
 #include <QStringList>
 #include <exception>
 
-// The launcher's failures. what() is the printed form a screen shows: a kind prefix and the message.
+// The launcher's failures. what() is the printed form a screen shows: a kind prefix and the
+// message.
 class OrvaneError : public std::exception
 {
 public:

@@ -47,8 +47,8 @@ bool isTransportFailure(const QNetworkReply &reply)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
-QCoro::Task<HttpResponse> send(std::shared_ptr<QNetworkAccessManager> manager, QNetworkRequest request,
-                               QByteArray verb, QByteArray body,
+QCoro::Task<HttpResponse> send(std::shared_ptr<QNetworkAccessManager> manager,
+                               QNetworkRequest request, QByteArray verb, QByteArray body,
                                std::optional<std::chrono::milliseconds> limit, qint64 maxBodyBytes)
 {
     const QString url = request.url().toString();
@@ -82,10 +82,13 @@ QCoro::Task<HttpResponse> send(std::shared_ptr<QNetworkAccessManager> manager, Q
     deadline.stop();
 
     if (outcome->timedOut)
-        throw HttpError(QStringLiteral("Request timed out after %1 seconds").arg(secondsText(*limit)), url);
+        throw HttpError(
+            QStringLiteral("Request timed out after %1 seconds").arg(secondsText(*limit)), url);
     if (outcome->tooLarge)
-        throw HttpError(QStringLiteral("Response body larger than %1 bytes").arg(maxBodyBytes), url);
-    if (isTransportFailure(*raw) || !raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        throw HttpError(QStringLiteral("Response body larger than %1 bytes").arg(maxBodyBytes),
+                        url);
+    if (isTransportFailure(*raw) ||
+        !raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         throw HttpError(raw->errorString(), url);
     co_return readResponse(*raw);
 }
@@ -93,16 +96,14 @@ QCoro::Task<HttpResponse> send(std::shared_ptr<QNetworkAccessManager> manager, Q
 QNetworkRequest plainRequest(const QUrl &url)
 {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
     return request;
 }
 
 } // namespace
 
-HttpClient::HttpClient()
-    : _manager(std::make_shared<QNetworkAccessManager>())
-{
-}
+HttpClient::HttpClient() : _manager(std::make_shared<QNetworkAccessManager>()) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -129,7 +130,8 @@ QCoro::Task<HttpResponse> HttpClient::post(QUrl url, HttpHeaders headers, QByteA
 {
     QNetworkRequest request = plainRequest(url);
     // A redirect answers the POST itself: its body is the response, as other HTTP clients keep it.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     return send(openManager(), request, "POST", body, std::nullopt, maxBodyBytes);
@@ -138,8 +140,8 @@ QCoro::Task<HttpResponse> HttpClient::post(QUrl url, HttpHeaders headers, QByteA
 std::shared_ptr<QNetworkReply> HttpClient::openStream(const QUrl &url)
 {
     std::shared_ptr<QNetworkAccessManager> manager = openManager();
-    return std::shared_ptr<QNetworkReply>(manager->get(plainRequest(url)),
-                                          [manager](QNetworkReply *reply) { reply->deleteLater(); });
+    return std::shared_ptr<QNetworkReply>(
+        manager->get(plainRequest(url)), [manager](QNetworkReply *reply) { reply->deleteLater(); });
 }
 
 void HttpClient::close()

@@ -23,9 +23,9 @@ struct HttpResponse
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
-// One HTTP client. Requests carry no headers beyond what the caller gives. A request under way keeps
-// working after close(); close() only refuses new requests. Transport failures, the time limit and
-// an oversized body fail with an HttpError naming the address.
+// One HTTP client. Requests carry no headers beyond what the caller gives. A request under way
+// keeps working after close(); close() only refuses new requests. Transport failures, the time
+// limit and an oversized body fail with an HttpError naming the address.
 class HttpClient
 {
 public:

@@ -38,15 +38,16 @@ const char *typeName(const JsonValue &value)
 
 [[noreturn]] void wrongType(const char *key, const char *expected, const JsonValue &value)
 {
-    throw JsonTypeError(QStringLiteral("type '%1' is not a subtype of type '%2' for key '%3'")
-                            .arg(QLatin1String(typeName(value)), QLatin1String(expected),
-                                 QLatin1String(key)));
+    throw JsonTypeError(
+        QStringLiteral("type '%1' is not a subtype of type '%2' for key '%3'")
+            .arg(QLatin1String(typeName(value)), QLatin1String(expected), QLatin1String(key)));
 }
 
 const JsonValue *member(const JsonValue &object, const char *key)
 {
     if (!object.is_object())
-        throw JsonTypeError(QStringLiteral("expected an object when reading '%1'").arg(QLatin1String(key)));
+        throw JsonTypeError(
+            QStringLiteral("expected an object when reading '%1'").arg(QLatin1String(key)));
     const auto found = object.find(key);
     if (found == object.end() || found->is_null())
         return nullptr;
@@ -119,7 +120,8 @@ std::optional<qint64> JsonReader::optionalInteger(const JsonValue &object, const
         return std::nullopt;
     if (value->is_number_integer() && !value->is_number_unsigned())
         return value->get<qint64>();
-    if (value->is_number_unsigned() && value->get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
+    if (value->is_number_unsigned() &&
+        value->get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
         return qint64(value->get<quint64>());
     wrongType(key, "int", *value);
 }

@@ -32,6 +32,7 @@ public:
     static const JsonValue &requiredObject(const JsonValue &object, const char *key);
 
     static QString toQString(const std::string &utf8);
-    // The plain text form of any value: a string gives itself, null gives "null", others their JSON.
+    // The plain text form of any value: a string gives itself, null gives "null", others their
+    // JSON.
     static QString textForm(const JsonValue &value);
 };

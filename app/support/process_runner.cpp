@@ -16,13 +16,15 @@ QCoro::Task<bool> startProcess(QProcess &process)
     QTimer settled;
     settled.setSingleShot(true);
     QObject::connect(&process, &QProcess::started, &settled, [&settled] { settled.start(0); });
-    QObject::connect(&process, &QProcess::errorOccurred, &settled, [&settled](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            settled.start(0);
-    });
+    QObject::connect(&process, &QProcess::errorOccurred, &settled,
+                     [&settled](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             settled.start(0);
+                     });
     process.start(QIODevice::ReadOnly);
     co_await qCoro(&settled, &QTimer::timeout);
-    co_return !(process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart);
+    co_return !(process.state() == QProcess::NotRunning &&
+                process.error() == QProcess::FailedToStart);
 }
 
 } // namespace
@@ -39,12 +41,13 @@ QCoro::Task<ProcessResult> ProcessRunner::run(QString program, QStringList argum
     if (!started)
         throw ProcessError(process.errorString(), program, arguments);
     // A quick program may already have ended here; QCoro's wait would then report a time-out.
-    const bool finished = process.state() == QProcess::NotRunning
-                          || co_await qCoro(process).waitForFinished(limit.value_or(noLimit));
+    const bool finished = process.state() == QProcess::NotRunning ||
+                          co_await qCoro(process).waitForFinished(limit.value_or(noLimit));
     if (!finished) {
         process.kill();
         co_await qCoro(process).waitForFinished(noLimit);
-        throw ProcessError(QStringLiteral("Timed out after %1 ms").arg(limit->count()), program, arguments);
+        throw ProcessError(QStringLiteral("Timed out after %1 ms").arg(limit->count()), program,
+                           arguments);
     }
     ProcessResult result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

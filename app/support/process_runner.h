@@ -20,8 +20,10 @@ struct ProcessResult
 class ProcessRunner
 {
 public:
-    // Fails with a ProcessError when the program cannot be started. Without a limit it waits as long
-    // as the program runs; past a limit the program is killed and the call fails with a ProcessError.
-    static QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
-                                          std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    // Fails with a ProcessError when the program cannot be started. Without a limit it waits as
+    // long as the program runs; past a limit the program is killed and the call fails with a
+    // ProcessError.
+    static QCoro::Task<ProcessResult>
+    run(QString program, QStringList arguments,
+        std::optional<std::chrono::milliseconds> limit = std::nullopt);
 };

@@ -6,10 +6,10 @@ namespace {
 
 const QRegularExpression &versionPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([0-9]+)\\.([0-9]+)\\.([0-9]+)"
-        "(?:-([0-9A-Za-z-]+(?:\\.[0-9A-Za-z-]+)*))?"
-        "(?:\\+([0-9A-Za-z-]+(?:\\.[0-9A-Za-z-]+)*))?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([0-9]+)\\.([0-9]+)\\.([0-9]+)"
+                       "(?:-([0-9A-Za-z-]+(?:\\.[0-9A-Za-z-]+)*))?"
+                       "(?:\\+([0-9A-Za-z-]+(?:\\.[0-9A-Za-z-]+)*))?$"));
     return pattern;
 }
 
@@ -79,11 +79,8 @@ int compareNumbers(qint64 left, qint64 right)
 
 SemanticVersion::SemanticVersion(qint64 major, qint64 minor, qint64 patch, QStringList preRelease,
                                  QStringList build)
-    : _major(major)
-    , _minor(minor)
-    , _patch(patch)
-    , _preRelease(std::move(preRelease))
-    , _build(std::move(build))
+    : _major(major), _minor(minor), _patch(patch), _preRelease(std::move(preRelease)),
+      _build(std::move(build))
 {
 }
 
@@ -100,7 +97,8 @@ std::optional<SemanticVersion> SemanticVersion::parse(const QString &text)
     const QString preRelease = match.captured(4);
     const QString build = match.captured(5);
     return SemanticVersion(*major, *minor, *patch,
-                           preRelease.isEmpty() ? QStringList{} : preRelease.split(QLatin1Char('.')),
+                           preRelease.isEmpty() ? QStringList{}
+                                                : preRelease.split(QLatin1Char('.')),
                            build.isEmpty() ? QStringList{} : build.split(QLatin1Char('.')));
 }
 

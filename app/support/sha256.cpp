@@ -2,8 +2,7 @@
 
 #include <openssl/evp.h>
 
-Sha256::Sha256()
-    : _context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
+Sha256::Sha256() : _context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
 {
     EVP_DigestInit_ex(_context.get(), EVP_sha256(), nullptr);
 }

@@ -58,17 +58,19 @@ QString pillCss(const QString &selector, const OrvanePillStyle &pill)
 {
     const int radius = pill.minimumHeight / 2;
     const int contentHeight = pill.minimumHeight - 2 * pill.borderWidth;
-    const QString border = pill.borderWidth > 0
-                               ? QStringLiteral("%1px solid %2").arg(pill.borderWidth).arg(css(pill.border))
-                               : QStringLiteral("none");
-    QString sheet = QStringLiteral(
-                        "%1 { background-color: %2; color: %3; border: %4; border-radius: %5px;"
-                        " min-height: %6px; max-height: %6px; padding: 0px %7px; min-width: 0px; %8 }\n")
-                        .arg(selector, css(pill.fill), css(pill.foreground), border)
-                        .arg(radius)
-                        .arg(contentHeight)
-                        .arg(pill.horizontalPadding - pill.borderWidth)
-                        .arg(fontCss(pill.label));
+    const QString border =
+        pill.borderWidth > 0
+            ? QStringLiteral("%1px solid %2").arg(pill.borderWidth).arg(css(pill.border))
+            : QStringLiteral("none");
+    QString sheet =
+        QStringLiteral(
+            "%1 { background-color: %2; color: %3; border: %4; border-radius: %5px;"
+            " min-height: %6px; max-height: %6px; padding: 0px %7px; min-width: 0px; %8 }\n")
+            .arg(selector, css(pill.fill), css(pill.foreground), border)
+            .arg(radius)
+            .arg(contentHeight)
+            .arg(pill.horizontalPadding - pill.borderWidth)
+            .arg(fontCss(pill.label));
     sheet += QStringLiteral("%1:hover { background-color: %2; }\n")
                  .arg(selector, css(pill.highlighted(OrvanePillStyle::hoverOpacity)));
     sheet += QStringLiteral("%1:focus { background-color: %2; }\n")
@@ -82,19 +84,21 @@ QString pillCss(const QString &selector, const OrvanePillStyle &pill)
 
 QString textButtonCss(const OrvaneTheme &theme)
 {
-    const QString selector = QStringLiteral("QPushButton[%1=\"text\"]").arg(QLatin1String(buttonKindProperty));
+    const QString selector =
+        QStringLiteral("QPushButton[%1=\"text\"]").arg(QLatin1String(buttonKindProperty));
     QColor hover = theme.textButtonForeground;
     hover.setAlphaF(OrvanePillStyle::hoverOpacity);
     QColor pressed = theme.textButtonForeground;
     pressed.setAlphaF(OrvanePillStyle::pressOpacity);
     QColor disabled = theme.colors.onSurface;
     disabled.setAlphaF(0.38);
-    return QStringLiteral("%1 { background-color: transparent; color: %2; border: none; border-radius: 20px;"
-                          " min-height: 40px; max-height: 40px; padding: 0px 12px; font-size: 14px;"
-                          " font-weight: %3; }\n"
-                          "%1:hover, %1:focus { background-color: %4; }\n"
-                          "%1:pressed { background-color: %5; }\n"
-                          "%1:disabled { color: %6; }\n")
+    return QStringLiteral(
+               "%1 { background-color: transparent; color: %2; border: none; border-radius: 20px;"
+               " min-height: 40px; max-height: 40px; padding: 0px 12px; font-size: 14px;"
+               " font-weight: %3; }\n"
+               "%1:hover, %1:focus { background-color: %4; }\n"
+               "%1:pressed { background-color: %5; }\n"
+               "%1:disabled { color: %6; }\n")
         .arg(selector, css(theme.textButtonForeground))
         .arg(theme.textButtonWeight)
         .arg(css(hover), css(pressed), css(disabled));
@@ -105,13 +109,17 @@ QString scrollBarCss(const OrvaneTheme &theme)
     // A thumb rounder than half its thickness is a full round end: the radius is capped there.
     const int radius = qMin(theme.scrollThumbRadius, theme.scrollThumbThickness / 2);
     const int breadth = theme.scrollThumbThickness + theme.scrollCrossAxisMargin;
-    return QStringLiteral(
-               "QScrollBar:vertical { background: transparent; border: none; width: %1px; margin: %2px 0px %2px 0px; }\n"
-               "QScrollBar:horizontal { background: transparent; border: none; height: %1px; margin: 0px %2px 0px %2px; }\n"
-               "QScrollBar::handle:vertical { background: %3; border-radius: %4px; min-height: 32px; margin: 0px %5px 0px 0px; }\n"
-               "QScrollBar::handle:horizontal { background: %3; border-radius: %4px; min-width: 32px; margin: 0px 0px %5px 0px; }\n"
-               "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }\n"
-               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+    return QStringLiteral("QScrollBar:vertical { background: transparent; border: none; width: "
+                          "%1px; margin: %2px 0px %2px 0px; }\n"
+                          "QScrollBar:horizontal { background: transparent; border: none; height: "
+                          "%1px; margin: 0px %2px 0px %2px; }\n"
+                          "QScrollBar::handle:vertical { background: %3; border-radius: %4px; "
+                          "min-height: 32px; margin: 0px %5px 0px 0px; }\n"
+                          "QScrollBar::handle:horizontal { background: %3; border-radius: %4px; "
+                          "min-width: 32px; margin: 0px 0px %5px 0px; }\n"
+                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; "
+                          "border: none; background: none; }\n"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
         .arg(breadth)
         .arg(theme.scrollMainAxisMargin)
         .arg(css(theme.scrollThumb))
@@ -123,11 +131,13 @@ QString componentCss(const OrvaneTheme &theme)
 {
     QColor iconHover = theme.iconButtonColor;
     iconHover.setAlphaF(OrvanePillStyle::hoverOpacity);
-    return QStringLiteral(
-               "QToolButton { background: transparent; color: %1; border: none; border-radius: 20px; padding: 8px; }\n"
-               "QToolButton:hover, QToolButton:focus { background: %2; }\n"
-               "QToolTip { color: %3; background-color: %4; border: 1px solid %5; padding: 4px 8px; font-size: 12px; }\n"
-               "QFrame[%6=\"true\"] { background-color: %7; border: %8px solid %9; border-radius: %10px; }\n")
+    return QStringLiteral("QToolButton { background: transparent; color: %1; border: none; "
+                          "border-radius: 20px; padding: 8px; }\n"
+                          "QToolButton:hover, QToolButton:focus { background: %2; }\n"
+                          "QToolTip { color: %3; background-color: %4; border: 1px solid %5; "
+                          "padding: 4px 8px; font-size: 12px; }\n"
+                          "QFrame[%6=\"true\"] { background-color: %7; border: %8px solid %9; "
+                          "border-radius: %10px; }\n")
         .arg(css(theme.iconButtonColor), css(iconHover), css(theme.colors.surface),
              css(theme.colors.onSurface), css(theme.colors.onSurface), QLatin1String(cardProperty),
              css(theme.cardColor))
@@ -282,9 +292,9 @@ QString OrvaneTheme::styleSheet()
 {
     const OrvaneTheme theme = dark();
     const QString kind = QLatin1String(buttonKindProperty);
-    return pillCss(QStringLiteral("QPushButton"), theme.outlinedButton)
-           + pillCss(QStringLiteral("QPushButton[%1=\"filled\"]").arg(kind), theme.filledButton)
-           + textButtonCss(theme) + scrollBarCss(theme) + componentCss(theme);
+    return pillCss(QStringLiteral("QPushButton"), theme.outlinedButton) +
+           pillCss(QStringLiteral("QPushButton[%1=\"filled\"]").arg(kind), theme.filledButton) +
+           textButtonCss(theme) + scrollBarCss(theme) + componentCss(theme);
 }
 
 void OrvaneTheme::applyTo(QApplication &app)

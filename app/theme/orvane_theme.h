@@ -115,7 +115,7 @@ public:
     OrvaneTextStyle title;    // title (medium)
     OrvaneTextStyle body;     // body (medium)
     OrvaneTextStyle bodySmall;
-    OrvaneTextStyle label;    // label (large)
+    OrvaneTextStyle label; // label (large)
 
     OrvanePillStyle filledButton;
     OrvanePillStyle outlinedButton;

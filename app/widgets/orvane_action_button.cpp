@@ -64,8 +64,9 @@ public:
         painter.drawPixmap(left, iconTop, OrvaneIcons::pixmap(_icon, content, iconSize));
         painter.setPen(content);
         painter.setFont(labelFont());
-        painter.drawText(QRect(left + iconSize + iconGap, 0, width - iconSize - iconGap, size.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, _label);
+        painter.drawText(
+            QRect(left + iconSize + iconGap, 0, width - iconSize - iconGap, size.height()),
+            Qt::AlignVCenter | Qt::AlignLeft, _label);
         return pixmap;
     }
 
@@ -95,11 +96,11 @@ const QList<QGradientStop> &sweepStops()
             for (int part = 1; part <= parts; ++part) {
                 const qreal f = qreal(part) / parts;
                 const auto mix = [f](qreal a, qreal b) { return a + (b - a) * f; };
-                expanded.append({mix(from, to),
-                                 QColor::fromRgbF(mix(fromColour.redF(), toColour.redF()),
-                                                  mix(fromColour.greenF(), toColour.greenF()),
-                                                  mix(fromColour.blueF(), toColour.blueF()),
-                                                  mix(fromColour.alphaF(), toColour.alphaF()))});
+                expanded.append(
+                    {mix(from, to), QColor::fromRgbF(mix(fromColour.redF(), toColour.redF()),
+                                                     mix(fromColour.greenF(), toColour.greenF()),
+                                                     mix(fromColour.blueF(), toColour.blueF()),
+                                                     mix(fromColour.alphaF(), toColour.alphaF()))});
             }
         }
         return expanded;
@@ -174,7 +175,8 @@ void OrvaneActionButton::rebuild(const QString &label, Glyph icon, std::function
                                  bool busy)
 {
     const bool enabled = bool(onPressed);
-    const bool pillChanged = label != text() || icon != _icon || enabled != isEnabled() || busy != _busy;
+    const bool pillChanged =
+        label != text() || icon != _icon || enabled != isEnabled() || busy != _busy;
     const bool sizeChanged = label != text() || busy != _busy;
     setText(label);
     _icon = icon;
@@ -231,8 +233,8 @@ const QPixmap &OrvaneActionButton::_innerPill()
 {
     const QSize size = _pillRect().size();
     const qreal ratio = devicePixelRatioF();
-    if (_pillCache.isNull() || _pillCache.deviceIndependentSize().toSize() != size
-        || _pillCache.devicePixelRatio() != ratio)
+    if (_pillCache.isNull() || _pillCache.deviceIndependentSize().toSize() != size ||
+        _pillCache.devicePixelRatio() != ratio)
         _pillCache = InnerPill(text(), _icon, isActive()).render(size, ratio);
     return _pillCache;
 }

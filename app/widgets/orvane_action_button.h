@@ -22,8 +22,8 @@ public:
     using Glyph = OrvaneIcons::Glyph;
     static constexpr int spinPeriodMs = 1400;
 
-    OrvaneActionButton(const QString &label, Glyph icon, std::function<void()> onPressed,
-                       bool busy, QWidget *parent = nullptr);
+    OrvaneActionButton(const QString &label, Glyph icon, std::function<void()> onPressed, bool busy,
+                       QWidget *parent = nullptr);
 
     void rebuild(const QString &label, Glyph icon, std::function<void()> onPressed, bool busy);
 

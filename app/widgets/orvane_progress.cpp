@@ -104,7 +104,8 @@ void OrvaneLinearProgress::paintEvent(QPaintEvent *)
     painter.fillPath(track, _track);
     painter.setClipPath(track);
     if (const auto progress = value()) {
-        painter.fillRect(QRectF(bar.left(), bar.top(), bar.width() * *progress, bar.height()), color());
+        painter.fillRect(QRectF(bar.left(), bar.top(), bar.width() * *progress, bar.height()),
+                         color());
         return;
     }
     // A segment that runs across the track and grows while it crosses the middle.
@@ -127,8 +128,9 @@ void OrvaneCircularProgress::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal inset = _strokeWidth / 2;
-    const QRectF ring = QRectF((width() - _diameter) / 2.0, (height() - _diameter) / 2.0, _diameter, _diameter)
-                            .adjusted(inset, inset, -inset, -inset);
+    const QRectF ring =
+        QRectF((width() - _diameter) / 2.0, (height() - _diameter) / 2.0, _diameter, _diameter)
+            .adjusted(inset, inset, -inset, -inset);
     QPen pen(color(), _strokeWidth);
     pen.setCapStyle(Qt::SquareCap);
     painter.setPen(pen);

@@ -64,7 +64,8 @@ class OrvaneCircularProgress : public OrvaneProgress
     Q_OBJECT
 
 public:
-    explicit OrvaneCircularProgress(int diameter = 36, qreal strokeWidth = 4, QWidget *parent = nullptr);
+    explicit OrvaneCircularProgress(int diameter = 36, qreal strokeWidth = 4,
+                                    QWidget *parent = nullptr);
 
     QSize sizeHint() const override { return {_diameter, _diameter}; }
 

@@ -36,10 +36,12 @@ struct FilledChip
 std::variant<OutlineChip, FilledChip> chipFor(InstallState state, bool comingSoon)
 {
     if (comingSoon && state != InstallState::upToDate)
-        return OutlineChip{QStringLiteral("Coming soon"), QColor(neutralBorder), QColor(neutralText)};
+        return OutlineChip{QStringLiteral("Coming soon"), QColor(neutralBorder),
+                           QColor(neutralText)};
     switch (state) {
     case InstallState::notInstalled:
-        return OutlineChip{QStringLiteral("Not installed"), QColor(neutralBorder), QColor(neutralText)};
+        return OutlineChip{QStringLiteral("Not installed"), QColor(neutralBorder),
+                           QColor(neutralText)};
     case InstallState::upToDate:
         return OutlineChip{QStringLiteral("Up to date"), QColor(green), QColor(green)};
     case InstallState::updateAvailable:
@@ -47,7 +49,8 @@ std::variant<OutlineChip, FilledChip> chipFor(InstallState state, bool comingSoo
     case InstallState::unknown:
         break;
     }
-    return OutlineChip{QStringLiteral("Status unknown"), QColor(neutralBorder), QColor(neutralText)};
+    return OutlineChip{QStringLiteral("Status unknown"), QColor(neutralBorder),
+                       QColor(neutralText)};
 }
 
 QFont chipFont()

@@ -23,15 +23,18 @@ constexpr int cornerRadius = 4;
 class SnackBar : public QWidget
 {
 public:
-    SnackBar(const QString &message, QWidget *window) : QWidget(window), _label(new QLabel(message, this))
+    SnackBar(const QString &message, QWidget *window)
+        : QWidget(window), _label(new QLabel(message, this))
     {
         const OrvaneTheme theme = OrvaneTheme::dark();
         setObjectName(QStringLiteral("orvaneSnackBar"));
         setAccessibleName(message);
         _label->setWordWrap(true);
-        OrvaneTheme::applyTextStyle(_label, OrvaneTextStyle{OrvaneTheme::font(14), theme.colors.surface});
+        OrvaneTheme::applyTextStyle(_label,
+                                    OrvaneTextStyle{OrvaneTheme::font(14), theme.colors.surface});
         auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+        layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding,
+                                   verticalPadding);
         layout->addWidget(_label);
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(18);
@@ -74,9 +77,13 @@ private:
         const QWidget *window = parentWidget();
         const int room = window->width() - 2 * windowMargin;
         const int textWidth = _label->fontMetrics().horizontalAdvance(_label->text());
-        const int width = qMin(qMin(qMax(textWidth + 2 * horizontalPadding + 1, barMinimumWidth), barMaximumWidth), room);
-        const int height = _label->heightForWidth(width - 2 * horizontalPadding) + 2 * verticalPadding;
-        setGeometry((window->width() - width) / 2, window->height() - windowMargin - height, width, height);
+        const int width = qMin(
+            qMin(qMax(textWidth + 2 * horizontalPadding + 1, barMinimumWidth), barMaximumWidth),
+            room);
+        const int height =
+            _label->heightForWidth(width - 2 * horizontalPadding) + 2 * verticalPadding;
+        setGeometry((window->width() - width) / 2, window->height() - windowMargin - height, width,
+                    height);
     }
 
     QLabel *_label;

@@ -33,23 +33,26 @@ QCoro::Task<void> DbusDesktopNotifications::setup(QString applicationName)
 {
     _applicationName = std::move(applicationName);
     if (!_listening) {
-        _listening = _connection.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
-                                         SLOT(_onActionInvoked(uint, QString)))
-                     && _connection.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
-                                            SLOT(_onNotificationClosed(uint, uint)));
+        _listening =
+            _connection.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                                SLOT(_onActionInvoked(uint, QString))) &&
+            _connection.connect(service, path, interface, QStringLiteral("NotificationClosed"),
+                                this, SLOT(_onNotificationClosed(uint, uint)));
     }
     co_return;
 }
 
 QCoro::Task<void> DbusDesktopNotifications::show(DesktopNotification notification)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     // An empty label: the default action is the click on the notification, not a button.
     const QStringList actions{clickAction, QString()};
     const QVariantMap hints{{QStringLiteral("suppress-sound"), false}};
-    call << _applicationName << uint(0) << QString() << notification.title << notification.body << actions
-         << hints << serverDefaultTimeout;
-    const QDBusPendingReply<uint> reply = co_await QDBusPendingReply<uint>(_connection.asyncCall(call));
+    call << _applicationName << uint(0) << QString() << notification.title << notification.body
+         << actions << hints << serverDefaultTimeout;
+    const QDBusPendingReply<uint> reply =
+        co_await QDBusPendingReply<uint>(_connection.asyncCall(call));
     // A desktop without a notification server is like a Mac whose user turned notifications off:
     // nothing is shown and nothing fails.
     if (reply.isError() && desktopHasNoNotificationServer(reply.error()))
@@ -58,7 +61,8 @@ QCoro::Task<void> DbusDesktopNotifications::show(DesktopNotification notificatio
         throw GeneralException(QStringLiteral("The notification could not be shown (%1: %2)")
                                    .arg(reply.error().name(), reply.error().message()));
     }
-    _open.insert(reply.value(), {std::move(notification.identifier), std::move(notification.onClick)});
+    _open.insert(reply.value(),
+                 {std::move(notification.identifier), std::move(notification.onClick)});
 }
 
 void DbusDesktopNotifications::_onActionInvoked(uint serverId, const QString &actionKey)

@@ -4,8 +4,7 @@
 #include "support/errors.h"
 
 QtWindowManager::QtWindowManager(QWidget *window, std::shared_ptr<ScreenInfo> screens)
-    : _window(window)
-    , _screens(std::move(screens))
+    : _window(window), _screens(std::move(screens))
 {
 }
 
@@ -170,9 +169,9 @@ void QtWindowManager::applySizeLimits()
 void QtWindowManager::applyTitleBar()
 {
     QWidget &target = window();
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                            | Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                            Qt::WindowCloseButtonHint;
     if (_maximizable)
         flags |= Qt::WindowMaximizeButtonHint;
     if (target.windowFlags() == flags)

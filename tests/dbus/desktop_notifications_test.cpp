@@ -36,8 +36,9 @@ public:
     bool failing = false;
 
 public Q_SLOTS:
-    uint Notify(const QString &applicationName, uint replacesId, const QString &icon, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout)
+    uint Notify(const QString &applicationName, uint replacesId, const QString &icon,
+                const QString &summary, const QString &body, const QStringList &actions,
+                const QVariantMap &hints, int timeout)
     {
         if (failing) {
             sendErrorReply(QDBusError::Failed, QStringLiteral("no notifications today"));
@@ -58,8 +59,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(serverBus.isConnected()) << "run under dbus-run-session";
-        ASSERT_TRUE(serverBus.registerObject(objectPath, &server, QDBusConnection::ExportAllSlots
-                                                                      | QDBusConnection::ExportAllSignals));
+        ASSERT_TRUE(serverBus.registerObject(objectPath, &server,
+                                             QDBusConnection::ExportAllSlots |
+                                                 QDBusConnection::ExportAllSignals));
         ASSERT_TRUE(serverBus.registerService(serviceName));
         awaitTask(notifications.setup(QStringLiteral("Orvane Core")));
     }
@@ -73,12 +75,12 @@ protected:
 
     DesktopNotification notification(const QString &title, int *clicks)
     {
-        return {QStringLiteral("0b6c7e0e-6f55-4a8e-9d3e-1f2a3b4c5d6e"), title, QStringLiteral("Version 1.3.0"),
-                [clicks] { ++*clicks; }};
+        return {QStringLiteral("0b6c7e0e-6f55-4a8e-9d3e-1f2a3b4c5d6e"), title,
+                QStringLiteral("Version 1.3.0"), [clicks] { ++*clicks; }};
     }
 
-    QDBusConnection serverBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                              QStringLiteral("fake-notification-server"));
+    QDBusConnection serverBus = QDBusConnection::connectToBus(
+        QDBusConnection::SessionBus, QStringLiteral("fake-notification-server"));
     FakeNotificationServer server;
     DbusDesktopNotifications notifications;
 };
@@ -148,16 +150,20 @@ TEST_F(DbusDesktopNotificationsTest, AServerErrorFailsTheShow)
 {
     server.failing = true;
     int clicks = 0;
-    const QString failure = awaitFailure(notifications.show(notification(QStringLiteral("refused"), &clicks)));
-    EXPECT_EQ(failure, QStringLiteral("Exception: The notification could not be shown "
-                                      "(org.freedesktop.DBus.Error.Failed: no notifications today)"));
+    const QString failure =
+        awaitFailure(notifications.show(notification(QStringLiteral("refused"), &clicks)));
+    EXPECT_EQ(failure,
+              QStringLiteral("Exception: The notification could not be shown "
+                             "(org.freedesktop.DBus.Error.Failed: no notifications today)"));
 }
 
 TEST_F(DbusDesktopNotificationsTest, ADesktopWithoutANotificationServerShowsNothingAndDoesNotFail)
 {
     serverBus.unregisterService(serviceName);
     int clicks = 0;
-    EXPECT_EQ(awaitFailure(notifications.show(notification(QStringLiteral("nobody listens"), &clicks))), QString());
+    EXPECT_EQ(
+        awaitFailure(notifications.show(notification(QStringLiteral("nobody listens"), &clicks))),
+        QString());
     EXPECT_TRUE(server.calls.isEmpty());
 }
 

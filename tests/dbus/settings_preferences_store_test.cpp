@@ -19,7 +19,8 @@ TEST_F(SettingsPreferencesStoreTest, KeepsTextsAndBooleansAcrossStores)
 {
     {
         SettingsPreferencesStore store(file);
-        awaitTask(store.setString(QStringLiteral("qx_hub_account_email"), QStringLiteral("ada@orvane.example")));
+        awaitTask(store.setString(QStringLiteral("qx_hub_account_email"),
+                                  QStringLiteral("ada@orvane.example")));
         awaitTask(store.setBool(QStringLiteral("notified_self_update_1.1.0"), true));
         awaitTask(store.setBool(QStringLiteral("notified_app_update_quill_1.3.0"), false));
         EXPECT_EQ(awaitTask(store.getBool(QStringLiteral("notified_self_update_1.1.0"))), true);
@@ -28,7 +29,8 @@ TEST_F(SettingsPreferencesStoreTest, KeepsTextsAndBooleansAcrossStores)
     EXPECT_EQ(awaitTask(reopened.getString(QStringLiteral("qx_hub_account_email"))),
               QStringLiteral("ada@orvane.example"));
     EXPECT_EQ(awaitTask(reopened.getBool(QStringLiteral("notified_self_update_1.1.0"))), true);
-    EXPECT_EQ(awaitTask(reopened.getBool(QStringLiteral("notified_app_update_quill_1.3.0"))), false);
+    EXPECT_EQ(awaitTask(reopened.getBool(QStringLiteral("notified_app_update_quill_1.3.0"))),
+              false);
 }
 
 TEST_F(SettingsPreferencesStoreTest, MissingKeysAndTextsThatAreNoBooleansReadAsNone)
@@ -43,11 +45,13 @@ TEST_F(SettingsPreferencesStoreTest, MissingKeysAndTextsThatAreNoBooleansReadAsN
 TEST_F(SettingsPreferencesStoreTest, RemoveForgetsTheKeyOnDisk)
 {
     SettingsPreferencesStore store(file);
-    awaitTask(store.setString(QStringLiteral("qx_hub_account_email"), QStringLiteral("ada@orvane.example")));
+    awaitTask(store.setString(QStringLiteral("qx_hub_account_email"),
+                              QStringLiteral("ada@orvane.example")));
     awaitTask(store.remove(QStringLiteral("qx_hub_account_email")));
     EXPECT_EQ(awaitTask(store.getString(QStringLiteral("qx_hub_account_email"))), std::nullopt);
-    EXPECT_EQ(awaitTask(SettingsPreferencesStore(file).getString(QStringLiteral("qx_hub_account_email"))),
-              std::nullopt);
+    EXPECT_EQ(
+        awaitTask(SettingsPreferencesStore(file).getString(QStringLiteral("qx_hub_account_email"))),
+        std::nullopt);
 }
 
 TEST_F(SettingsPreferencesStoreTest, AStoreThatCannotBeWrittenFails)
@@ -57,8 +61,11 @@ TEST_F(SettingsPreferencesStoreTest, AStoreThatCannotBeWrittenFails)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     SettingsPreferencesStore store(folder.filePath(QStringLiteral("blocked/preferences.conf")));
-    const QString failure = awaitFailure(store.setBool(QStringLiteral("notified_self_update_1.1.0"), true));
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("FileSystemException: Cannot write the preferences"))) << failure.toStdString();
+    const QString failure =
+        awaitFailure(store.setBool(QStringLiteral("notified_self_update_1.1.0"), true));
+    EXPECT_TRUE(
+        failure.startsWith(QStringLiteral("FileSystemException: Cannot write the preferences")))
+        << failure.toStdString();
 }
 
 } // namespace

@@ -77,17 +77,20 @@ TEST_F(DemoToolsTest, EveryManifestShapeGivesItsRelease)
         bool checksum;
     };
     const QList<Expected> cases{
-        {QStringLiteral("tarnwick-transfer"), QStringLiteral("TarnwickTransferSetup-2.4.0.dmg"), false},
+        {QStringLiteral("tarnwick-transfer"), QStringLiteral("TarnwickTransferSetup-2.4.0.dmg"),
+         false},
         {QStringLiteral("quillmere"), QStringLiteral("Quillmere-3.2.0.dmg"), true},
         {QStringLiteral("lumenvault"), QStringLiteral("Lumenvault-1.8.2.pkg"), false},
         {QStringLiteral("ferrow-desk"), QStringLiteral("FerrowDesk-5.0.1.dmg"), true},
     };
     for (const Expected &expected : cases) {
         SCOPED_TRACE(expected.id.toStdString());
-        const std::optional<AppRelease> release = awaitTask(catalog->fetchLatestRelease(entry(expected.id), base));
+        const std::optional<AppRelease> release =
+            awaitTask(catalog->fetchLatestRelease(entry(expected.id), base));
         ASSERT_TRUE(release.has_value());
         EXPECT_EQ(release->filename, expected.filename);
-        EXPECT_EQ(release->downloadUrl, base + QStringLiteral("/downloads/") + expected.id + QLatin1Char('/') + expected.filename);
+        EXPECT_EQ(release->downloadUrl, base + QStringLiteral("/downloads/") + expected.id +
+                                            QLatin1Char('/') + expected.filename);
         EXPECT_EQ(release->sha256.has_value(), expected.checksum);
     }
     EXPECT_FALSE(entry(QStringLiteral("ostrel-studio")).hasDesktopInstaller());
@@ -103,13 +106,17 @@ TEST_F(DemoToolsTest, AnInstalledApplicationIsDetectedAtItsVersion)
     detection.fileSystemRoot = root();
     detection.home = folder.filePath(QStringLiteral("home"));
     const InstalledVersionService installed(detection);
-    EXPECT_EQ(awaitTask(installed.detect(entry(QStringLiteral("tarnwick-transfer")))).version, QStringLiteral("2.3.1"));
-    EXPECT_EQ(awaitTask(installed.detect(entry(QStringLiteral("quillmere")))).version, std::nullopt);
+    EXPECT_EQ(awaitTask(installed.detect(entry(QStringLiteral("tarnwick-transfer")))).version,
+              QStringLiteral("2.3.1"));
+    EXPECT_EQ(awaitTask(installed.detect(entry(QStringLiteral("quillmere")))).version,
+              std::nullopt);
 
     InstallerService installer(std::make_unique<HttpClient>(), installerSettings());
-    const AppRelease release = *awaitTask(catalog->fetchLatestRelease(entry(QStringLiteral("quillmere")), loaded.catalog.baseUrl));
+    const AppRelease release = *awaitTask(
+        catalog->fetchLatestRelease(entry(QStringLiteral("quillmere")), loaded.catalog.baseUrl));
     QList<qint64> received;
-    const QString file = awaitTask(installer.downloadRelease(release, [&received](qint64 bytes, qint64) { received << bytes; }));
+    const QString file = awaitTask(installer.downloadRelease(
+        release, [&received](qint64 bytes, qint64) { received << bytes; }));
     EXPECT_GT(received.size(), 2);
     awaitTask(installer.install(file, release));
 
@@ -134,5 +141,7 @@ TEST_F(DemoToolsTest, TheLauncherReplacesItselfFromItsImage)
     QFile info(root() + QStringLiteral("/Applications/Orvane Core.app/Contents/Info.plist"));
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     EXPECT_TRUE(info.readAll().contains("<string>1.1.0</string>"));
-    EXPECT_TRUE(QDir(root() + QStringLiteral("/Volumes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QDir(root() + QStringLiteral("/Volumes"))
+                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty());
 }

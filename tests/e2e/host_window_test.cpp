@@ -1,9 +1,9 @@
+#include "await_task.h"
 #include "main.h"
 #include "main_window.h"
 #include "platform/platform_registry.h"
 #include "platform/screen_info.h"
 #include "plugins/qt_window_manager.h"
-#include "await_task.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -17,11 +17,7 @@ namespace {
 class FixedScreens : public ScreenInfo
 {
 public:
-    FixedScreens(QPoint cursor, QList<QRect> areas)
-        : _cursor(cursor)
-        , _areas(std::move(areas))
-    {
-    }
+    FixedScreens(QPoint cursor, QList<QRect> areas) : _cursor(cursor), _areas(std::move(areas)) {}
 
     QPoint cursorPosition() const override { return _cursor; }
     QList<QRect> visibleAreas() const override { return _areas; }
@@ -33,7 +29,8 @@ private:
 
 QPoint centredTopLeft(const QRect &area, QSize size)
 {
-    return {area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2};
+    return {area.x() + (area.width() - size.width()) / 2,
+            area.y() + (area.height() - size.height()) / 2};
 }
 
 class HostWindowTest : public testing::Test
@@ -95,7 +92,8 @@ TEST_F(HostWindowTest, CentresOnTheDisplayUnderThePointerElseOnThePrimary)
     };
     for (const auto &[cursor, expected] : cases) {
         QWidget widget;
-        QtWindowManager windowManager(&widget, std::make_shared<FixedScreens>(cursor, QList<QRect>{primary, second}));
+        QtWindowManager windowManager(
+            &widget, std::make_shared<FixedScreens>(cursor, QList<QRect>{primary, second}));
         awaitTask(windowManager.setSize(QSize(1100, 760)));
         awaitTask(windowManager.center());
         EXPECT_EQ(widget.pos(), centredTopLeft(expected, QSize(1100, 760)));
@@ -105,17 +103,20 @@ TEST_F(HostWindowTest, CentresOnTheDisplayUnderThePointerElseOnThePrimary)
 TEST_F(HostWindowTest, ANonResizableWindowKeepsItsSizeAndUndoesEachLeftOverState)
 {
     QWidget widget;
-    QtWindowManager windowManager(&widget, std::make_shared<FixedScreens>(QPoint(), QList<QRect>{}));
+    QtWindowManager windowManager(&widget,
+                                  std::make_shared<FixedScreens>(QPoint(), QList<QRect>{}));
     awaitTask(windowManager.setSize(QSize(1100, 760)));
     awaitTask(windowManager.setResizable(false));
     widget.resize(1400, 900);
     EXPECT_EQ(widget.size(), QSize(1100, 760));
 
-    const QList<Qt::WindowState> states{Qt::WindowFullScreen, Qt::WindowMaximized, Qt::WindowMinimized};
+    const QList<Qt::WindowState> states{Qt::WindowFullScreen, Qt::WindowMaximized,
+                                        Qt::WindowMinimized};
     for (Qt::WindowState state : states) {
         widget.setWindowState(state);
-        EXPECT_TRUE(awaitTask(windowManager.isFullScreen()) || awaitTask(windowManager.isMaximized())
-                    || awaitTask(windowManager.isMinimized()));
+        EXPECT_TRUE(awaitTask(windowManager.isFullScreen()) ||
+                    awaitTask(windowManager.isMaximized()) ||
+                    awaitTask(windowManager.isMinimized()));
         awaitTask(windowManager.setFullScreen(false));
         awaitTask(windowManager.unmaximize());
         awaitTask(windowManager.restore());

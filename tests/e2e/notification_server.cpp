@@ -13,16 +13,13 @@ class NotificationServer : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
-    explicit NotificationServer(const QString &path)
-        : _titles(path)
-    {
-    }
+    explicit NotificationServer(const QString &path) : _titles(path) {}
 
     bool open() { return _titles.open(QIODevice::Append | QIODevice::Text); }
 
 public Q_SLOTS:
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &, const QStringList &,
-                const QVariantMap &, int)
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &,
+                const QStringList &, const QVariantMap &, int)
     {
         _titles.write(summary.toUtf8() + '\n');
         _titles.flush();
@@ -45,10 +42,10 @@ int main(int argc, char **argv)
         return 2;
     NotificationServer server(QString::fromLocal8Bit(argv[1]));
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!server.open()
-        || !bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
-                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
-        || !bus.registerService(QStringLiteral("org.freedesktop.Notifications")))
+    if (!server.open() ||
+        !bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.Notifications")))
         return 1;
     std::puts("ready");
     std::fflush(stdout);

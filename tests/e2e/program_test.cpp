@@ -67,10 +67,12 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ORVANE_E2E_DRIVER));
-        environment.insert(QStringLiteral("ORVANE_E2E_DRIVER_SOCKET"), folder.filePath(QStringLiteral("driver")));
+        environment.insert(QStringLiteral("ORVANE_E2E_DRIVER_SOCKET"),
+                           folder.filePath(QStringLiteral("driver")));
         environment.insert(QStringLiteral("ORVANE_FILE_SYSTEM_ROOT"), root());
-        environment.insert(QStringLiteral("PATH"), DemoSiteProcess::toolsDirectory() + QStringLiteral("/bin:")
-                                                       + environment.value(QStringLiteral("PATH")));
+        environment.insert(QStringLiteral("PATH"), DemoSiteProcess::toolsDirectory() +
+                                                       QStringLiteral("/bin:") +
+                                                       environment.value(QStringLiteral("PATH")));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.setProgram(QStringLiteral(ORVANE_E2E_PROGRAM));
@@ -103,7 +105,8 @@ protected:
     bool anyTextStartsWith(const QString &prefix)
     {
         const QStringList texts = driver->texts();
-        return std::any_of(texts.begin(), texts.end(), [&prefix](const QString &text) { return text.startsWith(prefix); });
+        return std::any_of(texts.begin(), texts.end(),
+                           [&prefix](const QString &text) { return text.startsWith(prefix); });
     }
 
     QTemporaryDir folder;
@@ -126,8 +129,10 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     qint64 firstFrame = -1;
     for (int attempt = 0; firstFrame < 0 && attempt < 100; ++attempt)
         firstFrame = driver->firstPainted(QStringLiteral("Sign in to Orvane Core"));
-    std::printf("Start-up to the sign-in screen's first frame: %lld ms; peak memory (VmHWM): %lld kB\n",
-                static_cast<long long>(firstFrame - startedAt), static_cast<long long>(peakMemoryKb(program.processId())));
+    std::printf(
+        "Start-up to the sign-in screen's first frame: %lld ms; peak memory (VmHWM): %lld kB\n",
+        static_cast<long long>(firstFrame - startedAt),
+        static_cast<long long>(peakMemoryKb(program.processId())));
     driver->grab(screenshotPath(QStringLiteral("1-sign-in")));
 
     // Sign up, then verify with the emailed code.
@@ -137,8 +142,9 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     driver->type(QStringLiteral("Password"), password);
     driver->grab(screenshotPath(QStringLiteral("2-sign-up")));
     driver->click(QStringLiteral("Sign up"));
-    ASSERT_TRUE(driver->waitFor(QStringLiteral("Check your email for a 6-digit verification code, then sign in."),
-                                screenLimit));
+    ASSERT_TRUE(driver->waitFor(
+        QStringLiteral("Check your email for a 6-digit verification code, then sign in."),
+        screenLimit));
     const QString code = site.emailedCode(email);
     ASSERT_EQ(code.size(), 6);
     driver->click(QStringLiteral("Back"));
@@ -157,7 +163,8 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     EXPECT_TRUE(driver->isShown(QStringLiteral("Lumenvault > Not installed")));
     EXPECT_TRUE(driver->isShown(QStringLiteral("Ferrow Desk > Not installed")));
     EXPECT_TRUE(driver->isShown(QStringLiteral("Ostrel Studio > Coming soon")));
-    EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("Tarnwick Transfer update available")});
+    EXPECT_EQ(notificationTitles(),
+              QStringList{QStringLiteral("Tarnwick Transfer update available")});
     EXPECT_TRUE(anyTextStartsWith(QStringLiteral("Verified — welcome, ") + email));
     driver->grab(screenshotPath(QStringLiteral("4-home")));
 
@@ -170,13 +177,15 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     bool sawProgress = false;
     while (!sawProgress && clock.elapsed() < 20000) {
         const QStringList texts = driver->texts();
-        sawProgress = std::any_of(texts.begin(), texts.end(),
-                                  [&midway](const QString &text) { return midway.match(text).hasMatch(); });
+        sawProgress = std::any_of(texts.begin(), texts.end(), [&midway](const QString &text) {
+            return midway.match(text).hasMatch();
+        });
     }
     EXPECT_TRUE(sawProgress);
     driver->grab(screenshotPath(QStringLiteral("5-downloading")));
     ASSERT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Up to date"), screenLimit));
-    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/Applications/Quillmere.app/Contents/Info.plist")));
+    EXPECT_TRUE(
+        QFile::exists(root() + QStringLiteral("/Applications/Quillmere.app/Contents/Info.plist")));
     driver->grab(screenshotPath(QStringLiteral("6-installed")));
     closeProgram();
 
@@ -186,7 +195,8 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     EXPECT_FALSE(driver->isShown(QStringLiteral("Sign in to Orvane Core")));
     EXPECT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Up to date"), screenLimit));
     // Each update is announced once, across restarts.
-    EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("Tarnwick Transfer update available")});
+    EXPECT_EQ(notificationTitles(),
+              QStringList{QStringLiteral("Tarnwick Transfer update available")});
     std::printf("Peak memory (VmHWM) after the restored session's refresh: %lld kB\n",
                 static_cast<long long>(peakMemoryKb(program.processId())));
 

@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QEvent>
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -42,7 +42,8 @@ QString shownText(QWidget *widget)
 QList<QWidget *> visibleWidgets(QWidget *within = nullptr)
 {
     QList<QWidget *> widgets;
-    const QList<QWidget *> all = within ? within->findChildren<QWidget *>() : QApplication::allWidgets();
+    const QList<QWidget *> all =
+        within ? within->findChildren<QWidget *>() : QApplication::allWidgets();
     for (QWidget *widget : all) {
         if (widget->isVisible() && widget->window()->isVisible())
             widgets.append(widget);
@@ -98,8 +99,7 @@ void startDriver()
 Q_COREAPP_STARTUP_FUNCTION(startDriver)
 
 UiDriver::UiDriver(const QString &socketPath)
-    : QObject(QCoreApplication::instance())
-    , _server(new QLocalServer(this))
+    : QObject(QCoreApplication::instance()), _server(new QLocalServer(this))
 {
     QCoreApplication::instance()->installEventFilter(this);
     QLocalServer::removeServer(socketPath);
@@ -111,7 +111,8 @@ UiDriver::UiDriver(const QString &socketPath)
 bool UiDriver::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint) {
-        if (auto *label = qobject_cast<QLabel *>(watched); label && !_firstPaints.contains(label->text()))
+        if (auto *label = qobject_cast<QLabel *>(watched);
+            label && !_firstPaints.contains(label->text()))
             _firstPaints.insert(label->text(), monotonicMilliseconds());
     }
     return false;
@@ -177,7 +178,8 @@ QByteArray UiDriver::answer(const QList<QByteArray> &command)
         QWidget *window = widget->window();
         const QWidget *hit = window->childAt(widget->mapTo(window, widget->rect().center()));
         if (hit != widget && !widget->isAncestorOf(hit))
-            return "error\t" + name.toUtf8() + " is covered by " + (hit ? hit->metaObject()->className() : "nothing");
+            return "error\t" + name.toUtf8() + " is covered by " +
+                   (hit ? hit->metaObject()->className() : "nothing");
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
         return "ok";
     }

@@ -8,8 +8,9 @@
 // (QCoro::waitFor alone hangs on a task that throws).
 namespace detail {
 
-template<typename T>
-QCoro::Task<void> captureOutcome(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error)
+template <typename T>
+QCoro::Task<void> captureOutcome(QCoro::Task<T> task, std::optional<T> *result,
+                                 std::exception_ptr *error)
 {
     try {
         result->emplace(co_await std::move(task));
@@ -29,8 +30,7 @@ inline QCoro::Task<void> captureOutcome(QCoro::Task<void> task, std::exception_p
 
 } // namespace detail
 
-template<typename T>
-T awaitTask(QCoro::Task<T> task)
+template <typename T> T awaitTask(QCoro::Task<T> task)
 {
     std::optional<T> result;
     std::exception_ptr error;
@@ -49,8 +49,7 @@ inline void awaitTask(QCoro::Task<void> task)
 }
 
 // The printed form of the exception a task ends with, or an empty text when it succeeds.
-template<typename T>
-QString awaitFailure(QCoro::Task<T> task)
+template <typename T> QString awaitFailure(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));

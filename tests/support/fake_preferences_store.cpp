@@ -13,7 +13,8 @@ QCoro::Task<std::optional<QString>> FakePreferencesStore::getString(QString key)
     check();
     ++reads;
     const QVariant value = values.value(key);
-    co_return value.typeId() == QMetaType::QString ? std::optional<QString>(value.toString()) : std::nullopt;
+    co_return value.typeId() == QMetaType::QString ? std::optional<QString>(value.toString())
+                                                   : std::nullopt;
 }
 
 QCoro::Task<std::optional<bool>> FakePreferencesStore::getBool(QString key)
@@ -21,7 +22,8 @@ QCoro::Task<std::optional<bool>> FakePreferencesStore::getBool(QString key)
     check();
     ++reads;
     const QVariant value = values.value(key);
-    co_return value.typeId() == QMetaType::Bool ? std::optional<bool>(value.toBool()) : std::nullopt;
+    co_return value.typeId() == QMetaType::Bool ? std::optional<bool>(value.toBool())
+                                                : std::nullopt;
 }
 
 QCoro::Task<void> FakePreferencesStore::setString(QString key, QString value)

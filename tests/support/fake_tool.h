@@ -13,7 +13,8 @@ public:
     FakeTool(const QString &directory, const QString &name);
 
     // Prints `standardOutput` and exits with `exitCode`.
-    void respond(int exitCode, const QByteArray &standardOutput = {}, const QByteArray &standardError = {});
+    void respond(int exitCode, const QByteArray &standardOutput = {},
+                 const QByteArray &standardError = {});
     // Runs `shellBody` (POSIX sh) after recording the arguments.
     void runShell(const QByteArray &shellBody);
 

@@ -1,12 +1,40 @@
 #include "fake_window_manager.h"
 
-QCoro::Task<void> FakeWindowManager::ensureInitialized() { calls << QStringLiteral("ensureInitialized"); co_return; }
-QCoro::Task<void> FakeWindowManager::waitUntilReadyToShow() { calls << QStringLiteral("waitUntilReadyToShow"); co_return; }
-QCoro::Task<void> FakeWindowManager::setTitleBarStyleNormal() { calls << QStringLiteral("setTitleBarStyleNormal"); co_return; }
-QCoro::Task<bool> FakeWindowManager::isFullScreen() { calls << QStringLiteral("isFullScreen"); co_return fullScreen; }
-QCoro::Task<bool> FakeWindowManager::isMaximized() { calls << QStringLiteral("isMaximized"); co_return maximized; }
-QCoro::Task<bool> FakeWindowManager::isMinimized() { calls << QStringLiteral("isMinimized"); co_return minimized; }
-QCoro::Task<void> FakeWindowManager::center() { calls << QStringLiteral("center"); co_return; }
+QCoro::Task<void> FakeWindowManager::ensureInitialized()
+{
+    calls << QStringLiteral("ensureInitialized");
+    co_return;
+}
+QCoro::Task<void> FakeWindowManager::waitUntilReadyToShow()
+{
+    calls << QStringLiteral("waitUntilReadyToShow");
+    co_return;
+}
+QCoro::Task<void> FakeWindowManager::setTitleBarStyleNormal()
+{
+    calls << QStringLiteral("setTitleBarStyleNormal");
+    co_return;
+}
+QCoro::Task<bool> FakeWindowManager::isFullScreen()
+{
+    calls << QStringLiteral("isFullScreen");
+    co_return fullScreen;
+}
+QCoro::Task<bool> FakeWindowManager::isMaximized()
+{
+    calls << QStringLiteral("isMaximized");
+    co_return maximized;
+}
+QCoro::Task<bool> FakeWindowManager::isMinimized()
+{
+    calls << QStringLiteral("isMinimized");
+    co_return minimized;
+}
+QCoro::Task<void> FakeWindowManager::center()
+{
+    calls << QStringLiteral("center");
+    co_return;
+}
 
 QCoro::Task<void> FakeWindowManager::setFullScreen(bool value)
 {

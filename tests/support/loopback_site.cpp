@@ -11,11 +11,16 @@ constexpr qint64 kWriteWindow = 1024 * 1024;
 QByteArray reasonFor(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -24,9 +29,7 @@ class SiteConnection : public QObject
 {
 public:
     SiteConnection(LoopbackSite *site, QTcpSocket *socket)
-        : QObject(socket)
-        , _site(site)
-        , _socket(socket)
+        : QObject(socket), _site(site), _socket(socket)
     {
         connect(socket, &QTcpSocket::readyRead, this, [this] { readRequest(); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this] { writeMore(); });
@@ -50,7 +53,8 @@ private:
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
         }
         const qint64 length = request.headers.value("content-length", "0").toLongLong();
         if (_buffer.size() - headerEnd - 4 < length)
@@ -64,12 +68,14 @@ private:
 
     qint64 bodySize() const
     {
-        return _response.generatedBodySize >= 0 ? _response.generatedBodySize : _response.body.size();
+        return _response.generatedBodySize >= 0 ? _response.generatedBodySize
+                                                : _response.body.size();
     }
 
     void sendHeaders()
     {
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(_response.status) + ' ' + reasonFor(_response.status) + "\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(_response.status) + ' ' +
+                          reasonFor(_response.status) + "\r\n";
         for (const auto &[name, value] : _response.headers)
             head += name + ": " + value + "\r\n";
         if (_response.chunked)
@@ -101,16 +107,20 @@ private:
         if (!_headersSent || _finished || _waiting)
             return;
         while (_socket->bytesToWrite() < kWriteWindow) {
-            qint64 remaining = _response.endless ? std::numeric_limits<qint64>::max() : bodySize() - _sent;
+            qint64 remaining =
+                _response.endless ? std::numeric_limits<qint64>::max() : bodySize() - _sent;
             if (_response.breakAfterBytes >= 0)
                 remaining = std::min(remaining, _response.breakAfterBytes - _sent);
             if (remaining <= 0) {
                 finish();
                 return;
             }
-            const qint64 pieceSize = std::min(remaining, _response.chunkSize > 0 ? _response.chunkSize : qint64(256 * 1024));
+            const qint64 pieceSize = std::min(
+                remaining, _response.chunkSize > 0 ? _response.chunkSize : qint64(256 * 1024));
             const QByteArray piece = nextPiece(pieceSize);
-            _socket->write(_response.chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece);
+            _socket->write(_response.chunked
+                               ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n"
+                               : piece);
             _sent += piece.size();
             if (_response.chunkInterval.count() > 0) {
                 _waiting = true;
@@ -127,7 +137,8 @@ private:
     void finish()
     {
         _finished = true;
-        const bool broken = _response.breakAfterBytes >= 0 && _response.breakAfterBytes < bodySize();
+        const bool broken =
+            _response.breakAfterBytes >= 0 && _response.breakAfterBytes < bodySize();
         if (_response.chunked && !broken && !_isHead)
             _socket->write("0\r\n\r\n");
         _socket->disconnectFromHost();
@@ -161,8 +172,7 @@ SiteResponse SiteResponse::text(const QByteArray &body, const QByteArray &conten
     return response;
 }
 
-LoopbackSite::LoopbackSite()
-    : _server(new QTcpServer(this))
+LoopbackSite::LoopbackSite() : _server(new QTcpServer(this))
 {
     connect(_server, &QTcpServer::newConnection, this, &LoopbackSite::accept);
     _server->listen(QHostAddress::LocalHost, 0);

@@ -35,7 +35,8 @@ struct SiteResponse
     bool endless = false;
 
     static SiteResponse json(const QByteArray &body, int status = 200);
-    static SiteResponse text(const QByteArray &body, const QByteArray &contentType, int status = 200);
+    static SiteResponse text(const QByteArray &body, const QByteArray &contentType,
+                             int status = 200);
 };
 
 struct SiteRequest

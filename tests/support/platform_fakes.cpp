@@ -8,10 +8,7 @@ namespace {
 class FixedSupportDirectory : public AppSupportDirectory
 {
 public:
-    explicit FixedSupportDirectory(QString path)
-        : _path(std::move(path))
-    {
-    }
+    explicit FixedSupportDirectory(QString path) : _path(std::move(path)) {}
 
     // A copy: QCoro 0.8 moves from a named value handed to co_return.
     QCoro::Task<QString> path() override { co_return QString(_path); }
@@ -30,7 +27,8 @@ PlatformFakes::PlatformFakes()
     registry.setNotifications(notifications);
     registry.setWindowManager(windowManager);
     registry.setUrlLauncher(urlLauncher);
-    registry.setAppSupportDirectory(std::make_shared<FixedSupportDirectory>(supportDirectory.path()));
+    registry.setAppSupportDirectory(
+        std::make_shared<FixedSupportDirectory>(supportDirectory.path()));
 }
 
 PlatformFakes::~PlatformFakes()

@@ -25,14 +25,18 @@ QString manifestFailure(const char *json)
 
 TEST(AppRelease, ResolvesUrlsAgainstABase)
 {
-    const struct {
+    const struct
+    {
         const char *base;
         const char *value;
         const char *url;
     } cases[] = {
-        {"https://www.orvane.example", "/apps/loomfold", "https://www.orvane.example/apps/loomfold"},
-        {"https://www.orvane.example/", "/apps/loomfold", "https://www.orvane.example/apps/loomfold"},
-        {"https://www.orvane.example/", "apps/loomfold", "https://www.orvane.example/apps/loomfold"},
+        {"https://www.orvane.example", "/apps/loomfold",
+         "https://www.orvane.example/apps/loomfold"},
+        {"https://www.orvane.example/", "/apps/loomfold",
+         "https://www.orvane.example/apps/loomfold"},
+        {"https://www.orvane.example/", "apps/loomfold",
+         "https://www.orvane.example/apps/loomfold"},
         {"https://www.orvane.example", "apps/loomfold", "https://www.orvane.example/apps/loomfold"},
         {"https://www.orvane.example//", "/a", "https://www.orvane.example//a"},
         {"https://www.orvane.example", "", "https://www.orvane.example/"},
@@ -41,40 +45,46 @@ TEST(AppRelease, ResolvesUrlsAgainstABase)
         {"https://www.orvane.example", "http://old.example/i.png", "http://old.example/i.png"},
         {"https://www.orvane.example", "HTTPS://cdn.example/i.png",
          "https://www.orvane.example/HTTPS://cdn.example/i.png"},
-        {"https://www.orvane.example", "//cdn.example/i.png", "https://www.orvane.example//cdn.example/i.png"},
+        {"https://www.orvane.example", "//cdn.example/i.png",
+         "https://www.orvane.example//cdn.example/i.png"},
         {"https://www.orvane.example/shop", "/apps", "https://www.orvane.example/shop/apps"},
         {"", "/apps", "/apps"},
     };
     for (const auto &testCase : cases)
-        EXPECT_EQ(AppRelease::_resolveUrl(QString::fromUtf8(testCase.base), QString::fromUtf8(testCase.value)),
+        EXPECT_EQ(AppRelease::_resolveUrl(QString::fromUtf8(testCase.base),
+                                          QString::fromUtf8(testCase.value)),
                   QString::fromUtf8(testCase.url))
             << testCase.base << " + " << testCase.value;
 }
 
 TEST(AppRelease, RecognisesInstallerFileNamesOfThisPlatform)
 {
-    const struct {
+    const struct
+    {
         const char *filename;
         bool accepted;
     } cases[] = {
-        {"Loomfold-2.1.0.dmg", true}, {"LOOMFOLD.DMG", true}, {"Loomfold.pkg", true}, {"Loomfold.Zip", true},
-        {"Loomfold.exe", false},      {"Loomfold.msi", false}, {"Loomfold.dmg.exe", false}, {"dmg", false},
-        {"", false},
+        {"Loomfold-2.1.0.dmg", true}, {"LOOMFOLD.DMG", true},  {"Loomfold.pkg", true},
+        {"Loomfold.Zip", true},       {"Loomfold.exe", false}, {"Loomfold.msi", false},
+        {"Loomfold.dmg.exe", false},  {"dmg", false},          {"", false},
     };
     for (const auto &testCase : cases)
-        EXPECT_EQ(AppRelease::isFilenameForCurrentPlatform(QString::fromUtf8(testCase.filename)), testCase.accepted)
+        EXPECT_EQ(AppRelease::isFilenameForCurrentPlatform(QString::fromUtf8(testCase.filename)),
+                  testCase.accepted)
             << testCase.filename;
 }
 
 TEST(AppRelease, ReadsFlatAndPerPlatformManifests)
 {
-    const struct {
+    const struct
+    {
         const char *json;
         AppRelease release;
     } cases[] = {
         {R"({"version": "2.1.0", "downloadUrl": "/downloads/loomfold/Loomfold-2.1.0.dmg",
              "filename": "Loomfold-2.1.0.dmg", "sha256": "AB12", "build": 42, "published": "2026-11-02"})",
-         {u"2.1.0"_s, base + u"/downloads/loomfold/Loomfold-2.1.0.dmg"_s, u"Loomfold-2.1.0.dmg"_s, u"AB12"_s}},
+         {u"2.1.0"_s, base + u"/downloads/loomfold/Loomfold-2.1.0.dmg"_s, u"Loomfold-2.1.0.dmg"_s,
+          u"AB12"_s}},
         {R"({"version": "", "downloadUrl": "", "filename": "a.pkg", "sha256": null, "build": null})",
          {u""_s, base + u"/"_s, u"a.pkg"_s, std::nullopt}},
         {R"({"version": "2.2.0", "published": "2026-12-01", "windows": {"filename": 5},
@@ -86,19 +96,24 @@ TEST(AppRelease, ReadsFlatAndPerPlatformManifests)
          {u"2.3.0"_s, base + u"/L.zip"_s, u"L.zip"_s, u"ff"_s}},
     };
     for (const auto &testCase : cases)
-        EXPECT_EQ(AppRelease::fromManifest(JsonReader::parse(QString::fromUtf8(testCase.json)), base), testCase.release)
+        EXPECT_EQ(
+            AppRelease::fromManifest(JsonReader::parse(QString::fromUtf8(testCase.json)), base),
+            testCase.release)
             << testCase.json;
 }
 
 TEST(AppRelease, FormatErrorsAndTypeErrorsAreToldApart)
 {
-    const struct {
+    const struct
+    {
         const char *json;
         const char *failure;
     } cases[] = {
         {R"({"windows": {}})", "FormatException: No release for current platform in manifest."},
-        {R"({"version": "1.0.0", "mac": null})", "FormatException: No release for current platform in manifest."},
-        {R"({"version": "1.0.0", "mac": "L.dmg"})", "FormatException: No release for current platform in manifest."},
+        {R"({"version": "1.0.0", "mac": null})",
+         "FormatException: No release for current platform in manifest."},
+        {R"({"version": "1.0.0", "mac": "L.dmg"})",
+         "FormatException: No release for current platform in manifest."},
         {R"({"version": "1.0.0", "downloadUrl": "/a.dmg"})",
          "FormatException: Manifest missing version, downloadUrl, or filename."},
         {R"({"mac": {"version": "1.0.0", "downloadUrl": "/a.dmg"}})",
@@ -107,9 +122,12 @@ TEST(AppRelease, FormatErrorsAndTypeErrorsAreToldApart)
          "FormatException: Installer a.exe is not for this platform."},
         {R"({"version": 1, "downloadUrl": "/a.dmg", "filename": "a.dmg"})", "TypeError: "},
         {R"({"version": "1.0.0", "downloadUrl": 5, "filename": "a.dmg"})", "TypeError: "},
-        {R"({"version": "1.0.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "build": "42"})", "TypeError: "},
-        {R"({"version": "1.0.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "build": 42.0})", "TypeError: "},
-        {R"({"version": "1.0.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "sha256": 12})", "TypeError: "},
+        {R"({"version": "1.0.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "build": "42"})",
+         "TypeError: "},
+        {R"({"version": "1.0.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "build": 42.0})",
+         "TypeError: "},
+        {R"({"version": "1.0.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "sha256": 12})",
+         "TypeError: "},
         {R"({"version": "1.0.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "published": 20261102})",
          "TypeError: "},
         {R"({"version": "1.0.0", "mac": {"downloadUrl": "/a.dmg", "filename": "a.dmg", "build": 1e3}})",
@@ -122,7 +140,8 @@ TEST(AppRelease, FormatErrorsAndTypeErrorsAreToldApart)
 
 TEST(AppRelease, AVersionThatDoesNotParseCountsAsZero)
 {
-    const struct {
+    const struct
+    {
         const char *version;
         const char *semver;
     } cases[] = {
@@ -134,6 +153,7 @@ TEST(AppRelease, AVersionThatDoesNotParseCountsAsZero)
     };
     for (const auto &testCase : cases) {
         const AppRelease release{QString::fromUtf8(testCase.version), {}, {}, std::nullopt};
-        EXPECT_EQ(release.semver().toString(), QString::fromUtf8(testCase.semver)) << testCase.version;
+        EXPECT_EQ(release.semver().toString(), QString::fromUtf8(testCase.semver))
+            << testCase.version;
     }
 }

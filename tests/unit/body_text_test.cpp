@@ -26,7 +26,8 @@ TEST(JsonReader, RefusesDeepNestingAndTellsIntegersFromOtherNumbers)
     EXPECT_NO_THROW(JsonReader::parse(QByteArray(200, '[') + QByteArray(200, ']')));
     EXPECT_THROW(JsonReader::parse(QByteArray("{\"a\": 1")), FormatError);
 
-    const JsonValue object = JsonReader::parse(QByteArray(R"({"i": 1, "f": 1.0, "e": 1e3, "big": 1234567890123456789012345678901234567890, "n": null, "s": "a\u0000b"})"));
+    const JsonValue object = JsonReader::parse(QByteArray(
+        R"({"i": 1, "f": 1.0, "e": 1e3, "big": 1234567890123456789012345678901234567890, "n": null, "s": "a\u0000b"})"));
     EXPECT_EQ(JsonReader::optionalInteger(object, "i"), 1);
     EXPECT_THROW(JsonReader::optionalInteger(object, "f"), JsonTypeError);
     EXPECT_THROW(JsonReader::optionalInteger(object, "e"), JsonTypeError);

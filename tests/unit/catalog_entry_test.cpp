@@ -64,7 +64,8 @@ TEST(CatalogEntry, AbsentAndNullKeysTakeTheirDefaults)
 
 TEST(CatalogEntry, SearchFoldersAreLenient)
 {
-    const struct {
+    const struct
+    {
         const char *value;
         QStringList folders;
     } cases[] = {
@@ -73,12 +74,13 @@ TEST(CatalogEntry, SearchFoldersAreLenient)
         {"{}", {}},
         {"null", {}},
         {R"(["C:\\A", "", 5, true, null, 1.5])",
-         {QStringLiteral("C:\\A"), QStringLiteral("5"), QStringLiteral("true"), QStringLiteral("null"),
-          QStringLiteral("1.5")}},
+         {QStringLiteral("C:\\A"), QStringLiteral("5"), QStringLiteral("true"),
+          QStringLiteral("null"), QStringLiteral("1.5")}},
     };
     for (const auto &testCase : cases) {
-        const QString json = QStringLiteral(R"({"id": "a", "name": "A", "windows": {"searchFolders": %1}})")
-                                 .arg(QString::fromUtf8(testCase.value));
+        const QString json =
+            QStringLiteral(R"({"id": "a", "name": "A", "windows": {"searchFolders": %1}})")
+                .arg(QString::fromUtf8(testCase.value));
         const CatalogEntry entry = CatalogEntry::fromJson(JsonReader::parse(json), base);
         EXPECT_EQ(entry.searchFolders, testCase.folders) << testCase.value;
     }
@@ -86,7 +88,8 @@ TEST(CatalogEntry, SearchFoldersAreLenient)
 
 TEST(CatalogEntry, DerivedPropertiesFollowTheFieldsThatDecideThem)
 {
-    const struct {
+    const struct
+    {
         const char *json;
         bool desktopInstaller;
         bool windowsPathDetection;
@@ -94,29 +97,32 @@ TEST(CatalogEntry, DerivedPropertiesFollowTheFieldsThatDecideThem)
     } cases[] = {
         {R"({"id": "a", "name": "A", "latestManifest": "/m.json"})", true, false, false},
         {R"({"id": "a", "name": "A", "latestManifest": ""})", false, false, false},
-        {R"({"id": "a", "name": "A", "latestManifest": "/m.json", "comingSoon": true})", false, false, false},
+        {R"({"id": "a", "name": "A", "latestManifest": "/m.json", "comingSoon": true})", false,
+         false, false},
         {R"({"id": "a", "name": "A", "mac": {"bundleName": "A.app"}})", false, false, true},
         {R"({"id": "a", "name": "A", "mac": {"bundleName": ""}})", false, false, false},
         {R"({"id": "a", "name": "A", "windows": {"registryGuid": "{G}"}})", false, false, true},
         {R"({"id": "a", "name": "A", "windows": {"registryGuid": ""}})", false, false, false},
-        {R"({"id": "a", "name": "A", "windows": {"executable": "A.exe", "searchFolders": ["C:\\A"]}})", false,
-         true, true},
-        {R"({"id": "a", "name": "A", "windows": {"executable": "A.exe", "searchFolders": [""]}})", false, false,
-         false},
-        {R"({"id": "a", "name": "A", "windows": {"executable": "", "searchFolders": ["C:\\A"]}})", false, false,
-         false},
+        {R"({"id": "a", "name": "A", "windows": {"executable": "A.exe", "searchFolders": ["C:\\A"]}})",
+         false, true, true},
+        {R"({"id": "a", "name": "A", "windows": {"executable": "A.exe", "searchFolders": [""]}})",
+         false, false, false},
+        {R"({"id": "a", "name": "A", "windows": {"executable": "", "searchFolders": ["C:\\A"]}})",
+         false, false, false},
     };
     for (const auto &testCase : cases) {
         const CatalogEntry entry = entryFrom(testCase.json);
         EXPECT_EQ(entry.hasDesktopInstaller(), testCase.desktopInstaller) << testCase.json;
-        EXPECT_EQ(entry.supportsWindowsPathDetection(), testCase.windowsPathDetection) << testCase.json;
+        EXPECT_EQ(entry.supportsWindowsPathDetection(), testCase.windowsPathDetection)
+            << testCase.json;
         EXPECT_EQ(entry.supportsInstallDetection(), testCase.installDetection) << testCase.json;
     }
 }
 
 TEST(CatalogEntry, AMacFileNameWithoutDownloadUrlLeavesTheUrlNone)
 {
-    const CatalogEntry entry = entryFrom(R"({"id": "a", "name": "A", "mac": {"filename": "A.dmg"}})");
+    const CatalogEntry entry =
+        entryFrom(R"({"id": "a", "name": "A", "mac": {"filename": "A.dmg"}})");
     EXPECT_EQ(entry.macFilename, QStringLiteral("A.dmg"));
     EXPECT_EQ(entry.macDownloadUrl, std::nullopt);
 }
@@ -131,7 +137,8 @@ TEST(Catalog, KeepsTheDocumentsBaseOrTakesTheSiteBase)
     EXPECT_EQ(own.apps[0].productUrl, QStringLiteral("https://cdn.example/apps/a"));
     EXPECT_EQ(own.apps[1].id, QStringLiteral("b"));
 
-    const Catalog site = Catalog::fromJson(JsonReader::parse(QStringLiteral(R"({"version": 3})")), base);
+    const Catalog site =
+        Catalog::fromJson(JsonReader::parse(QStringLiteral(R"({"version": 3})")), base);
     EXPECT_EQ(site.baseUrl, base);
     EXPECT_TRUE(site.apps.isEmpty());
 }

@@ -16,15 +16,15 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 inline void PrintTo(const AppRelease &release, std::ostream *out)
 {
-    *out << "AppRelease{" << release.version.toStdString() << ", " << release.downloadUrl.toStdString() << ", "
-         << release.filename.toStdString() << ", " << release.sha256.value_or(QStringLiteral("(none)")).toStdString()
-         << "}";
+    *out << "AppRelease{" << release.version.toStdString() << ", "
+         << release.downloadUrl.toStdString() << ", " << release.filename.toStdString() << ", "
+         << release.sha256.value_or(QStringLiteral("(none)")).toStdString() << "}";
 }
 
 inline void PrintTo(const InstalledAppInfo &info, std::ostream *out)
 {
-    *out << "InstalledAppInfo{" << info.version.value_or(QStringLiteral("(none)")).toStdString() << ", "
-         << info.path.value_or(QStringLiteral("(none)")).toStdString() << "}";
+    *out << "InstalledAppInfo{" << info.version.value_or(QStringLiteral("(none)")).toStdString()
+         << ", " << info.path.value_or(QStringLiteral("(none)")).toStdString() << "}";
 }
 
 inline void PrintTo(CatalogSource source, std::ostream *out)

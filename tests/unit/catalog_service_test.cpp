@@ -21,7 +21,8 @@ QStringList idsOf(const Catalog &catalog)
     return ids;
 }
 
-const QStringList bundledIds{u"tarnwick-transfer"_s, u"loomfold"_s, u"quillmere"_s, u"brackenset"_s};
+const QStringList bundledIds{u"tarnwick-transfer"_s, u"loomfold"_s, u"quillmere"_s,
+                             u"brackenset"_s};
 
 class CatalogServiceTest : public testing::Test
 {
@@ -60,7 +61,8 @@ TEST_F(CatalogServiceTest, TakesTheSitesDocument)
     EXPECT_EQ(result.source, CatalogSource::remote);
     EXPECT_EQ(result.catalog.baseUrl, u"https://cdn.orvane.example/"_s);
     EXPECT_EQ(idsOf(result.catalog), (QStringList{u"loomfold"_s, u"tarnwick-transfer"_s}));
-    EXPECT_EQ(result.catalog.apps[0].iconUrl, u"https://cdn.orvane.example/images/apps/loomfold.svg"_s);
+    EXPECT_EQ(result.catalog.apps[0].iconUrl,
+              u"https://cdn.orvane.example/images/apps/loomfold.svg"_s);
     ASSERT_EQ(site.requests().size(), 1);
     EXPECT_EQ(site.requests()[0].method, "GET");
     EXPECT_EQ(site.requests()[0].path, catalogPath);
@@ -76,19 +78,24 @@ TEST_F(CatalogServiceTest, ADocumentWithoutAppsIsAnEmptyCatalogOfTheSite)
 
 TEST_F(CatalogServiceTest, TheTypeRulesAcceptOrRejectTheWholeDocument)
 {
-    const struct {
+    const struct
+    {
         const char *document;
         CatalogSource source;
     } cases[] = {
         {R"({"version": 1, "apps": []})", CatalogSource::remote},
         {R"({"version": null, "baseUrl": null, "apps": null})", CatalogSource::remote},
-        {R"({"apps": [{"id": "a", "name": "A", "windows": {"searchFolders": "C:\\A"}}]})", CatalogSource::remote},
-        {R"({"apps": [{"id": "a", "name": "A", "windows": {"searchFolders": {"x": 1}}}]})", CatalogSource::remote},
-        {R"({"apps": [{"id": "a", "name": "A", "future": {"x": [1, 2]}}], "mirrors": 3})", CatalogSource::remote},
+        {R"({"apps": [{"id": "a", "name": "A", "windows": {"searchFolders": "C:\\A"}}]})",
+         CatalogSource::remote},
+        {R"({"apps": [{"id": "a", "name": "A", "windows": {"searchFolders": {"x": 1}}}]})",
+         CatalogSource::remote},
+        {R"({"apps": [{"id": "a", "name": "A", "future": {"x": [1, 2]}}], "mirrors": 3})",
+         CatalogSource::remote},
         {R"({"version": 1.0, "apps": []})", CatalogSource::bundled},
         {R"({"version": 1e0, "apps": []})", CatalogSource::bundled},
         {R"({"version": "1", "apps": []})", CatalogSource::bundled},
-        {R"({"version": 1234567890123456789012345678901234567890, "apps": []})", CatalogSource::bundled},
+        {R"({"version": 1234567890123456789012345678901234567890, "apps": []})",
+         CatalogSource::bundled},
         {R"({"baseUrl": 5})", CatalogSource::bundled},
         {R"({"apps": {}})", CatalogSource::bundled},
         {R"({"apps": ["loomfold"]})", CatalogSource::bundled},
@@ -103,12 +110,17 @@ TEST_F(CatalogServiceTest, TheTypeRulesAcceptOrRejectTheWholeDocument)
         {R"({"apps": [{"id": "a", "name": "A", "comingSoon": "yes"}]})", CatalogSource::bundled},
         {R"({"apps": [{"id": "a", "name": "A", "comingSoon": 1}]})", CatalogSource::bundled},
         {R"({"apps": [{"id": "a", "name": "A", "windows": []}]})", CatalogSource::bundled},
-        {R"({"apps": [{"id": "a", "name": "A", "windows": {"registryGuid": 7}}]})", CatalogSource::bundled},
-        {R"({"apps": [{"id": "a", "name": "A", "windows": {"executable": true}}]})", CatalogSource::bundled},
+        {R"({"apps": [{"id": "a", "name": "A", "windows": {"registryGuid": 7}}]})",
+         CatalogSource::bundled},
+        {R"({"apps": [{"id": "a", "name": "A", "windows": {"executable": true}}]})",
+         CatalogSource::bundled},
         {R"({"apps": [{"id": "a", "name": "A", "mac": "A.app"}]})", CatalogSource::bundled},
-        {R"({"apps": [{"id": "a", "name": "A", "mac": {"bundleName": 1}}]})", CatalogSource::bundled},
-        {R"({"apps": [{"id": "a", "name": "A", "mac": {"downloadUrl": 1}}]})", CatalogSource::bundled},
-        {R"({"apps": [{"id": "a", "name": "A", "mac": {"filename": []}}]})", CatalogSource::bundled},
+        {R"({"apps": [{"id": "a", "name": "A", "mac": {"bundleName": 1}}]})",
+         CatalogSource::bundled},
+        {R"({"apps": [{"id": "a", "name": "A", "mac": {"downloadUrl": 1}}]})",
+         CatalogSource::bundled},
+        {R"({"apps": [{"id": "a", "name": "A", "mac": {"filename": []}}]})",
+         CatalogSource::bundled},
         {R"({"apps": [{"id": "a", "name": "A", "mac": {"sha256": 0}}]})", CatalogSource::bundled},
         {R"([{"id": "a", "name": "A"}])", CatalogSource::bundled},
         {R"({"apps": [)", CatalogSource::bundled},
@@ -134,9 +146,12 @@ TEST_F(CatalogServiceTest, OnlyStatus200Counts)
 
 TEST_F(CatalogServiceTest, TheBodyIsDecodedByItsCharset)
 {
-    const QByteArray latin1Name = R"({"apps": [{"id": "a", "name": "Caf)" + QByteArray("\xe9") + R"("}]})";
-    const QByteArray utf8Name = QStringLiteral(R"({"apps": [{"id": "a", "name": "Café"}]})").toUtf8();
-    const struct {
+    const QByteArray latin1Name =
+        R"({"apps": [{"id": "a", "name": "Caf)" + QByteArray("\xe9") + R"("}]})";
+    const QByteArray utf8Name =
+        QStringLiteral(R"({"apps": [{"id": "a", "name": "Café"}]})").toUtf8();
+    const struct
+    {
         QByteArray body;
         QByteArray contentType;
         CatalogSource source;
@@ -151,11 +166,13 @@ TEST_F(CatalogServiceTest, TheBodyIsDecodedByItsCharset)
         {utf8Name, "application/json; charset=no-such-charset", CatalogSource::bundled, {}},
     };
     for (const auto &testCase : cases) {
-        const CatalogLoadResult result = fetchServed(SiteResponse::text(testCase.body, testCase.contentType));
+        const CatalogLoadResult result =
+            fetchServed(SiteResponse::text(testCase.body, testCase.contentType));
         EXPECT_EQ(result.source, testCase.source) << testCase.contentType.constData();
         if (testCase.source == CatalogSource::remote) {
             ASSERT_EQ(result.catalog.apps.size(), 1);
-            EXPECT_EQ(result.catalog.apps[0].name, testCase.name) << testCase.contentType.constData();
+            EXPECT_EQ(result.catalog.apps[0].name, testCase.name)
+                << testCase.contentType.constData();
         }
     }
 }
@@ -164,7 +181,8 @@ TEST_F(CatalogServiceTest, ASlowOrBrokenSiteGivesTheBuiltInCatalog)
 {
     SiteResponse late = SiteResponse::json(R"({"apps": []})");
     late.delay = 3s;
-    SiteResponse trickled = SiteResponse::json(R"({"apps": [], "padding": "....................................."})");
+    SiteResponse trickled =
+        SiteResponse::json(R"({"apps": [], "padding": "....................................."})");
     trickled.chunkSize = 2;
     trickled.chunkInterval = 40ms;
     SiteResponse trickledChunked = trickled;
@@ -185,11 +203,15 @@ TEST_F(CatalogServiceTest, ASlowOrBrokenSiteGivesTheBuiltInCatalog)
 TEST_F(CatalogServiceTest, HostileDocumentsGiveTheBuiltInCatalog)
 {
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
-    const QByteArray deepInApps = R"({"apps": [{"id": "a", "name": "A", "windows": {"searchFolders": )"
-                                  + QByteArray(100000, '[') + QByteArray(100000, ']') + "}}]}";
-    const QByteArray nulInString = QByteArray(R"({"apps": [{"id": "a)") + '\0' + R"(", "name": "A"}]})";
-    const QByteArray invalidUtf8 = QByteArray(R"({"apps": [{"id": "a", "name": ")") + "\xc3\x28\xff\xfe" + R"("}]})";
-    const QByteArray overlong = QByteArray(R"({"apps": [{"id": "a", "name": ")") + "\xc0\xaf" + R"("}]})";
+    const QByteArray deepInApps =
+        R"({"apps": [{"id": "a", "name": "A", "windows": {"searchFolders": )" +
+        QByteArray(100000, '[') + QByteArray(100000, ']') + "}}]}";
+    const QByteArray nulInString =
+        QByteArray(R"({"apps": [{"id": "a)") + '\0' + R"(", "name": "A"}]})";
+    const QByteArray invalidUtf8 =
+        QByteArray(R"({"apps": [{"id": "a", "name": ")") + "\xc3\x28\xff\xfe" + R"("}]})";
+    const QByteArray overlong =
+        QByteArray(R"({"apps": [{"id": "a", "name": ")") + "\xc0\xaf" + R"("}]})";
     for (const QByteArray &body : {deep, deepInApps, nulInString, invalidUtf8, overlong}) {
         const CatalogLoadResult result = fetchServed(SiteResponse::json(body));
         EXPECT_EQ(result.source, CatalogSource::bundled) << body.left(60).toStdString();
@@ -245,7 +267,8 @@ TEST_F(CatalogServiceTest, AnUnreadableBuiltInCatalogFailsTheFetch)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write(R"({"apps": [{"id": 1}]})");
     broken.close();
-    const struct {
+    const struct
+    {
         QString assetPath;
         const char *failure;
     } cases[] = {
@@ -257,7 +280,8 @@ TEST_F(CatalogServiceTest, AnUnreadableBuiltInCatalogFailsTheFetch)
         brokenAsset.bundledCatalogPath = testCase.assetPath;
         CatalogService service(std::make_unique<HttpClient>(), brokenAsset);
         const QString failure = awaitFailure(service.fetchCatalog());
-        EXPECT_TRUE(failure.startsWith(QString::fromUtf8(testCase.failure))) << failure.toStdString();
+        EXPECT_TRUE(failure.startsWith(QString::fromUtf8(testCase.failure)))
+            << failure.toStdString();
     }
 }
 

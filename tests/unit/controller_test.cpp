@@ -38,7 +38,6 @@ QString made(const QString &path)
     return path;
 }
 
-
 // Everything a controller meets, for real: the maker's site on loopback, a file-system root with
 // the Applications folders, PlistBuddy and the installer tools as scripts, the platform fakes.
 class ControllerTest : public testing::Test
@@ -78,24 +77,31 @@ protected:
     {
         QJsonArray entries;
         for (const App &app : apps) {
-            QJsonObject entry{{QStringLiteral("id"), app.id}, {QStringLiteral("name"), name(app.id)},
+            QJsonObject entry{{QStringLiteral("id"), app.id},
+                              {QStringLiteral("name"), name(app.id)},
                               {QStringLiteral("comingSoon"), app.comingSoon}};
             if (app.manifest)
-                entry.insert(QStringLiteral("latestManifest"), QStringLiteral("/downloads/%1/latest.json").arg(app.id));
+                entry.insert(QStringLiteral("latestManifest"),
+                             QStringLiteral("/downloads/%1/latest.json").arg(app.id));
             if (app.detectable)
-                entry.insert(QStringLiteral("mac"), QJsonObject{{QStringLiteral("bundleName"), name(app.id) + QStringLiteral(".app")}});
+                entry.insert(QStringLiteral("mac"),
+                             QJsonObject{{QStringLiteral("bundleName"),
+                                          name(app.id) + QStringLiteral(".app")}});
             entries.append(entry);
         }
-        const QJsonObject catalog{{QStringLiteral("baseUrl"), site.baseUrl()}, {QStringLiteral("apps"), entries}};
+        const QJsonObject catalog{{QStringLiteral("baseUrl"), site.baseUrl()},
+                                  {QStringLiteral("apps"), entries}};
         site.route("GET", catalogPath, SiteResponse::json(QJsonDocument(catalog).toJson()));
     }
 
-    void publishRelease(const QString &id, const QString &version, const QByteArray &installer = "installer bytes")
+    void publishRelease(const QString &id, const QString &version,
+                        const QByteArray &installer = "installer bytes")
     {
         const QString file = QStringLiteral("%1-%2.dmg").arg(name(id), version);
-        const QJsonObject manifest{{QStringLiteral("version"), version},
-                                   {QStringLiteral("downloadUrl"), QStringLiteral("/downloads/%1/%2").arg(id, file)},
-                                   {QStringLiteral("filename"), file}};
+        const QJsonObject manifest{
+            {QStringLiteral("version"), version},
+            {QStringLiteral("downloadUrl"), QStringLiteral("/downloads/%1/%2").arg(id, file)},
+            {QStringLiteral("filename"), file}};
         site.route("GET", QStringLiteral("/downloads/%1/latest.json").arg(id).toUtf8(),
                    SiteResponse::json(QJsonDocument(manifest).toJson()));
         site.route("GET", QStringLiteral("/downloads/%1/%2").arg(id, file).toUtf8(),
@@ -104,7 +110,9 @@ protected:
 
     void installApp(const QString &id, const QString &version)
     {
-        TestFiles::write(QStringLiteral("%1/Applications/%2.app/Contents/Info.plist").arg(root, name(id)), version.toUtf8());
+        TestFiles::write(
+            QStringLiteral("%1/Applications/%2.app/Contents/Info.plist").arg(root, name(id)),
+            version.toUtf8());
     }
 
     static QString name(const QString &id) { return id.at(0).toUpper() + id.mid(1); }
@@ -129,12 +137,15 @@ protected:
     // A tool that waits until the test opens its gate, then exits with `exitCode`.
     void gate(FakeTool &tool, int exitCode)
     {
-        tool.runShell("while [ ! -e '" + gateFile.toUtf8() + "' ]; do sleep 0.02; done; exit "
-                      + QByteArray::number(exitCode));
+        tool.runShell("while [ ! -e '" + gateFile.toUtf8() + "' ]; do sleep 0.02; done; exit " +
+                      QByteArray::number(exitCode));
     }
     void openGate() { TestFiles::write(gateFile, "open"); }
 
-    static bool eventually(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
+    static bool eventually(const std::function<bool()> &condition)
+    {
+        return QTest::qWaitFor(condition, 20000);
+    }
 
     QTemporaryDir folder;
     QString root = made(folder.filePath(QStringLiteral("root")));
@@ -180,7 +191,10 @@ TEST_F(ControllerTest, EveryRowRule)
         {{QStringLiteral("grove")}, "1.2.0", "1.3.0", InstallState::updateAvailable},
         {{QStringLiteral("heath")}, "1.3.0", "1.3.0", InstallState::upToDate},
         {{QStringLiteral("isle")}, "1.4", "1.3.0", InstallState::unknown},
-        {{QStringLiteral("juniper"), false, true, false}, nullptr, "1.3.0", InstallState::notInstalled},
+        {{QStringLiteral("juniper"), false, true, false},
+         nullptr,
+         "1.3.0",
+         InstallState::notInstalled},
     };
     QList<App> apps;
     for (const Case &each : cases) {
@@ -201,9 +215,10 @@ TEST_F(ControllerTest, EveryRowRule)
         SCOPED_TRACE(each.app.id.toStdString());
         EXPECT_EQ(state.entry.id, each.app.id);
         EXPECT_EQ(state.status.state, each.expected);
-        EXPECT_EQ(state.status.installed.version, each.installed && each.app.detectable
-                                                      ? std::optional<QString>(QString::fromUtf8(each.installed))
-                                                      : std::nullopt);
+        EXPECT_EQ(state.status.installed.version,
+                  each.installed && each.app.detectable
+                      ? std::optional<QString>(QString::fromUtf8(each.installed))
+                      : std::nullopt);
         EXPECT_EQ(state.status.latest.has_value(), each.released && !each.app.comingSoon);
         EXPECT_EQ(state.phase, AppActionPhase::idle);
     }
@@ -244,7 +259,8 @@ TEST_F(ControllerTest, AnUpdateIsAnnouncedOncePerApplicationAndVersion)
     publishRelease(QStringLiteral("quill"), QStringLiteral("1.4.0"));
     awaitTask(controller->refresh());
     EXPECT_EQ(platform.notifications->shown.size(), 2);
-    EXPECT_EQ(platform.notifications->shown.last().body, QStringLiteral("Version 1.4.0 is ready to install in Orvane Core."));
+    EXPECT_EQ(platform.notifications->shown.last().body,
+              QStringLiteral("Version 1.4.0 is ready to install in Orvane Core."));
 }
 
 TEST_F(ControllerTest, AFailedRefreshKeepsTheOldRowsAndNeverFailsToTheCaller)
@@ -282,15 +298,18 @@ TEST_F(ControllerTest, ADetectionThatCannotRunFailsTheRefreshWithItsText)
     awaitTask(controller->refresh());
 
     ASSERT_TRUE(controller->error().has_value());
-    EXPECT_TRUE(controller->error()->startsWith(QStringLiteral("ProcessException: "))) << controller->error()->toStdString();
+    EXPECT_TRUE(controller->error()->startsWith(QStringLiteral("ProcessException: ")))
+        << controller->error()->toStdString();
     EXPECT_TRUE(controller->rows().empty());
 }
 
 TEST_F(ControllerTest, TheCatalogNoticeFollowsTheBuiltInCatalog)
 {
-    const QString notice = QStringLiteral("Using built-in product list (catalog not on 127.0.0.1 yet). "
-                                          "Install buttons still use live download manifests when available.");
-    TestFiles::write(bundledCatalog, R"({"apps": [{"id": "atlas", "name": "Atlas", "comingSoon": true}]})");
+    const QString notice =
+        QStringLiteral("Using built-in product list (catalog not on 127.0.0.1 yet). "
+                       "Install buttons still use live download manifests when available.");
+    TestFiles::write(bundledCatalog,
+                     R"({"apps": [{"id": "atlas", "name": "Atlas", "comingSoon": true}]})");
 
     awaitTask(controller->refresh());
     EXPECT_EQ(controller->catalogNotice(), notice);
@@ -318,8 +337,9 @@ TEST_F(ControllerTest, OverlappingRefreshesLeaveTheListOfTheLastToEnd)
     site.route("GET", catalogPath, [&](const SiteRequest &) {
         ++served;
         const QByteArray id = served == 1 ? "slow" : "fast";
-        SiteResponse response = SiteResponse::json(R"({"baseUrl": ")" + site.baseUrl().toUtf8() + R"(", "apps": [{"id": ")"
-                                                   + id + R"(", "name": "App"}]})");
+        SiteResponse response =
+            SiteResponse::json(R"({"baseUrl": ")" + site.baseUrl().toUtf8() +
+                               R"(", "apps": [{"id": ")" + id + R"(", "name": "App"}]})");
         response.delay = served == 1 ? 2000ms : 0ms;
         return response;
     });
@@ -348,7 +368,10 @@ TEST_F(ControllerTest, AnInstallDownloadsOpensThenRefreshes)
     QStringList seen;
     QObject::connect(controller.get(), &ZivovuRedeController::changed, controller.get(), [&] {
         seen.append(controller->loading() ? QStringLiteral("loading")
-                                          : QStringLiteral("%1 %2/%3").arg(int(quill->phase)).arg(quill->receivedBytes).arg(quill->totalBytes));
+                                          : QStringLiteral("%1 %2/%3")
+                                                .arg(int(quill->phase))
+                                                .arg(quill->receivedBytes)
+                                                .arg(quill->totalBytes));
     });
     installApp(QStringLiteral("quill"), QStringLiteral("1.3.0"));
 
@@ -373,13 +396,15 @@ TEST_F(ControllerTest, AFailedInstallShowsOnItsRowOnly)
     publishRelease(QStringLiteral("quill"), QStringLiteral("1.3.0"));
     awaitTask(controller->refresh());
     const QString download = site.url(QStringLiteral("/downloads/quill/Quill-1.3.0.dmg"));
-    site.route("GET", "/downloads/quill/Quill-1.3.0.dmg", SiteResponse::text("gone", "text/plain", 404));
+    site.route("GET", "/downloads/quill/Quill-1.3.0.dmg",
+               SiteResponse::text("gone", "text/plain", 404));
 
     EXPECT_EQ(awaitFailure(controller->installOrUpdate(QStringLiteral("quill"))), QString());
 
     const std::shared_ptr<AppRowState> quill = row(QStringLiteral("quill"));
     EXPECT_EQ(quill->phase, AppActionPhase::idle);
-    EXPECT_EQ(quill->error, QStringLiteral("HttpException: Download failed (404), uri = ") + download);
+    EXPECT_EQ(quill->error,
+              QStringLiteral("HttpException: Download failed (404), uri = ") + download);
     EXPECT_EQ(row(QStringLiteral("lumen"))->error, std::nullopt);
     EXPECT_EQ(site.requestCount("GET", catalogPath), 1);
     EXPECT_TRUE(open.invocations().isEmpty());
@@ -390,7 +415,8 @@ TEST_F(ControllerTest, AMissingRowOrReleaseDoesNothing)
     publishCatalog({{QStringLiteral("quill")}});
     awaitTask(controller->refresh());
     int changes = 0;
-    QObject::connect(controller.get(), &ZivovuRedeController::changed, controller.get(), [&] { ++changes; });
+    QObject::connect(controller.get(), &ZivovuRedeController::changed, controller.get(),
+                     [&] { ++changes; });
 
     awaitTask(controller->installOrUpdate(QStringLiteral("quill")));
     awaitTask(controller->installOrUpdate(QStringLiteral("nowhere")));
@@ -411,8 +437,8 @@ TEST_F(ControllerTest, TwoRowsInstallAtOnce)
     QCoro::Task<> quill = controller->installOrUpdate(QStringLiteral("quill"));
     QCoro::Task<> lumen = controller->installOrUpdate(QStringLiteral("lumen"));
     EXPECT_TRUE(eventually([&] {
-        return row(QStringLiteral("quill"))->phase == AppActionPhase::installing
-               && row(QStringLiteral("lumen"))->phase == AppActionPhase::installing;
+        return row(QStringLiteral("quill"))->phase == AppActionPhase::installing &&
+               row(QStringLiteral("lumen"))->phase == AppActionPhase::installing;
     }));
     openGate();
     awaitTask(std::move(quill));
@@ -466,13 +492,15 @@ TEST_F(ControllerTest, AFailureAfterARefreshEndsOnTheNewRow)
     gate(open, 7);
 
     QCoro::Task<> install = controller->installOrUpdate(QStringLiteral("quill"));
-    ASSERT_TRUE(eventually([&] { return row(QStringLiteral("quill"))->phase == AppActionPhase::installing; }));
+    ASSERT_TRUE(eventually(
+        [&] { return row(QStringLiteral("quill"))->phase == AppActionPhase::installing; }));
     awaitTask(controller->refresh());
     openGate();
     awaitTask(std::move(install));
 
     EXPECT_EQ(row(QStringLiteral("quill"))->phase, AppActionPhase::idle);
-    EXPECT_EQ(row(QStringLiteral("quill"))->error, QStringLiteral("Exception: Could not open Quill-1.3.0.dmg (exit code 7)."));
+    EXPECT_EQ(row(QStringLiteral("quill"))->error,
+              QStringLiteral("Exception: Could not open Quill-1.3.0.dmg (exit code 7)."));
 }
 
 class ControllerSelfUpdateTest : public ControllerTest
@@ -482,10 +510,13 @@ protected:
     {
         ControllerTest::SetUp();
         publishCatalog({{QStringLiteral("quill")}});
-        const QJsonObject manifest{{QStringLiteral("version"), QStringLiteral("1.1.0")},
-                                   {QStringLiteral("downloadUrl"), QStringLiteral("/downloads/orvane-core/Orvane-Core-1.1.0.dmg")},
-                                   {QStringLiteral("filename"), QStringLiteral("Orvane-Core-1.1.0.dmg")}};
-        site.route("GET", launcherManifestPath, SiteResponse::json(QJsonDocument(manifest).toJson()));
+        const QJsonObject manifest{
+            {QStringLiteral("version"), QStringLiteral("1.1.0")},
+            {QStringLiteral("downloadUrl"),
+             QStringLiteral("/downloads/orvane-core/Orvane-Core-1.1.0.dmg")},
+            {QStringLiteral("filename"), QStringLiteral("Orvane-Core-1.1.0.dmg")}};
+        site.route("GET", launcherManifestPath,
+                   SiteResponse::json(QJsonDocument(manifest).toJson()));
         site.route("GET", "/downloads/orvane-core/Orvane-Core-1.1.0.dmg",
                    SiteResponse::text(QByteArray(2048, 'o'), "application/octet-stream"));
     }
@@ -497,7 +528,8 @@ TEST_F(ControllerSelfUpdateTest, ANewerLauncherIsOfferedAnnouncedAndPrompted)
 
     ASSERT_TRUE(controller->selfUpdateRelease().has_value());
     EXPECT_EQ(controller->selfUpdateRelease()->version, QStringLiteral("1.1.0"));
-    EXPECT_EQ(controller->selfUpdateNotice(), QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."));
+    EXPECT_EQ(controller->selfUpdateNotice(),
+              QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."));
     EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("Orvane Core update available")});
     EXPECT_EQ(prompts, 1);
 
@@ -518,7 +550,10 @@ TEST_F(ControllerSelfUpdateTest, AFailedSelfUpdateReturnsToIdleWithItsError)
     awaitTask(controller->refresh());
     QStringList phases;
     QObject::connect(controller.get(), &ZivovuRedeController::changed, controller.get(), [&] {
-        phases.append(QStringLiteral("%1 %2/%3").arg(int(controller->selfUpdatePhase())).arg(controller->selfUpdateReceived()).arg(controller->selfUpdateTotal()));
+        phases.append(QStringLiteral("%1 %2/%3")
+                          .arg(int(controller->selfUpdatePhase()))
+                          .arg(controller->selfUpdateReceived())
+                          .arg(controller->selfUpdateTotal()));
     });
 
     awaitTask(controller->performSelfUpdate());
@@ -527,7 +562,8 @@ TEST_F(ControllerSelfUpdateTest, AFailedSelfUpdateReturnsToIdleWithItsError)
     EXPECT_TRUE(phases.contains(QStringLiteral("2 2048/2048")));
     EXPECT_EQ(phases.last(), QStringLiteral("0 2048/2048"));
     EXPECT_EQ(controller->selfUpdatePhase(), AppActionPhase::idle);
-    EXPECT_EQ(controller->selfUpdateError(), QStringLiteral("Exception: Could not mount update image (exit code 1)."));
+    EXPECT_EQ(controller->selfUpdateError(),
+              QStringLiteral("Exception: Could not mount update image (exit code 1)."));
     EXPECT_EQ(hdiutil.invocations().size(), 1);
 }
 
@@ -537,7 +573,8 @@ TEST_F(ControllerSelfUpdateTest, ASecondStartOrARefreshLeavesARunningSelfUpdateA
     gate(hdiutil, 1);
 
     QCoro::Task<> running = controller->performSelfUpdate();
-    ASSERT_TRUE(eventually([&] { return controller->selfUpdatePhase() == AppActionPhase::installing; }));
+    ASSERT_TRUE(
+        eventually([&] { return controller->selfUpdatePhase() == AppActionPhase::installing; }));
     awaitTask(controller->performSelfUpdate());
     awaitTask(controller->refresh());
 
@@ -575,10 +612,12 @@ TEST_F(ControllerTest, EachTickStartsASilentRefresh)
     quick.refreshPeriod = 20ms;
     const std::shared_ptr<ZivovuRedeController> ticking = ZivovuRedeController::create(quick);
     int changes = 0;
-    QObject::connect(ticking.get(), &ZivovuRedeController::changed, ticking.get(), [&] { ++changes; });
+    QObject::connect(ticking.get(), &ZivovuRedeController::changed, ticking.get(),
+                     [&] { ++changes; });
 
     ticking->startAutoRefresh();
-    ASSERT_TRUE(eventually([&] { return site.requestCount("GET", catalogPath) >= 2 && changes >= 2; }));
+    ASSERT_TRUE(
+        eventually([&] { return site.requestCount("GET", catalogPath) >= 2 && changes >= 2; }));
 
     EXPECT_EQ(ticking->rows().size(), 1u);
     // Silent: the first refresh to end sets loading false, and none sets it again.
@@ -600,7 +639,8 @@ TEST_F(ControllerTest, AfterDisposeRunningOperationsCompleteAndReachNoListener)
     });
 
     QCoro::Task<> install = controller->installOrUpdate(QStringLiteral("quill"));
-    ASSERT_TRUE(eventually([&] { return row(QStringLiteral("quill"))->phase == AppActionPhase::installing; }));
+    ASSERT_TRUE(eventually(
+        [&] { return row(QStringLiteral("quill"))->phase == AppActionPhase::installing; }));
     controller->dispose();
     disposed = true;
     const std::weak_ptr<ZivovuRedeController> left = controller;

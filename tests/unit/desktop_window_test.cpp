@@ -32,13 +32,14 @@ QStringList expectedCalls(const QStringList &undoCalls)
     undo(QStringLiteral("unmaximize"));
     calls << QStringLiteral("isMinimized");
     undo(QStringLiteral("restore"));
-    calls << QStringList{QStringLiteral("setSize(1100x760)"), QStringLiteral("center"),
-                         QStringLiteral("setMinimumSize(1100x760)"), QStringLiteral("setMaximumSize(1100x760)"),
-                         QStringLiteral("setTitle(Orvane Core)"),
-                         // The ready callback.
-                         QStringLiteral("setMinimumSize(1100x760)"), QStringLiteral("setMaximumSize(1100x760)"),
-                         QStringLiteral("setSize(1100x760)"), QStringLiteral("setResizable(0)"),
-                         QStringLiteral("setMaximizable(0)"), QStringLiteral("show"), QStringLiteral("focus")};
+    calls << QStringList{
+        QStringLiteral("setSize(1100x760)"), QStringLiteral("center"),
+        QStringLiteral("setMinimumSize(1100x760)"), QStringLiteral("setMaximumSize(1100x760)"),
+        QStringLiteral("setTitle(Orvane Core)"),
+        // The ready callback.
+        QStringLiteral("setMinimumSize(1100x760)"), QStringLiteral("setMaximumSize(1100x760)"),
+        QStringLiteral("setSize(1100x760)"), QStringLiteral("setResizable(0)"),
+        QStringLiteral("setMaximizable(0)"), QStringLiteral("show"), QStringLiteral("focus")};
     return calls;
 }
 
@@ -66,8 +67,12 @@ TEST(DesktopWindow, AWindowLeftInAnyStateComesUpNormalFixedCentredActiveAndFocus
         {"full screen", true, false, false, {QStringLiteral("setFullScreen(0)")}},
         {"maximized", false, true, false, {QStringLiteral("unmaximize")}},
         {"minimized", false, false, true, {QStringLiteral("restore")}},
-        {"all three", true, true, true,
-         {QStringLiteral("setFullScreen(0)"), QStringLiteral("unmaximize"), QStringLiteral("restore")}},
+        {"all three",
+         true,
+         true,
+         true,
+         {QStringLiteral("setFullScreen(0)"), QStringLiteral("unmaximize"),
+          QStringLiteral("restore")}},
     };
     for (const LeftOverState &state : cases) {
         SCOPED_TRACE(state.name);

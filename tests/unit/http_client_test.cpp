@@ -27,8 +27,10 @@ TEST(HttpClient, TheLimitCoversTheWholeBodyNotJustInactivity)
     trickle.chunkInterval = 100ms;
     site.route("GET", "/slow", trickle);
     HttpClient client;
-    const QString failure = awaitFailure(client.get(QUrl(site.url(QStringLiteral("/slow"))), 600ms));
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("HttpException: Request timed out"))) << failure.toStdString();
+    const QString failure =
+        awaitFailure(client.get(QUrl(site.url(QStringLiteral("/slow"))), 600ms));
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("HttpException: Request timed out")))
+        << failure.toStdString();
 }
 
 TEST(HttpClient, AnEndlessBodyIsCutAtTheSizeCap)
@@ -38,7 +40,8 @@ TEST(HttpClient, AnEndlessBodyIsCutAtTheSizeCap)
     endless.endless = true;
     site.route("GET", "/endless", endless);
     HttpClient client;
-    const QString failure = awaitFailure(client.get(QUrl(site.url(QStringLiteral("/endless"))), 20s, 1024 * 1024));
+    const QString failure =
+        awaitFailure(client.get(QUrl(site.url(QStringLiteral("/endless"))), 20s, 1024 * 1024));
     EXPECT_TRUE(failure.contains(QStringLiteral("larger than"))) << failure.toStdString();
 }
 
@@ -50,7 +53,8 @@ TEST(HttpClient, ABrokenConnectionAndARefusedOneFail)
     site.route("GET", "/broken", broken);
     HttpClient client;
     EXPECT_THROW(awaitTask(client.get(QUrl(site.url(QStringLiteral("/broken"))), 5s)), HttpError);
-    EXPECT_THROW(awaitTask(client.get(QUrl(QStringLiteral("http://127.0.0.1:1/none")), 5s)), HttpError);
+    EXPECT_THROW(awaitTask(client.get(QUrl(QStringLiteral("http://127.0.0.1:1/none")), 5s)),
+                 HttpError);
 }
 
 TEST(HttpClient, PostSendsTheGivenHeadersAndBody)
@@ -58,7 +62,8 @@ TEST(HttpClient, PostSendsTheGivenHeadersAndBody)
     LoopbackSite site;
     site.route("POST", "/api", SiteResponse::json("{}"));
     HttpClient client;
-    awaitTask(client.post(QUrl(site.url(QStringLiteral("/api"))), {{"Content-Type", "application/json"}}, "{\"q\":1}"));
+    awaitTask(client.post(QUrl(site.url(QStringLiteral("/api"))),
+                          {{"Content-Type", "application/json"}}, "{\"q\":1}"));
     ASSERT_EQ(site.requests().size(), 1);
     EXPECT_EQ(site.requests()[0].body, "{\"q\":1}");
     EXPECT_EQ(site.requests()[0].headers.value("content-type"), "application/json");

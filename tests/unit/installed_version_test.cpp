@@ -70,7 +70,8 @@ protected:
 TEST_F(InstalledVersionTest, ReadsTheVersionWithPlistBuddy)
 {
     const QString bundle = installBundle(root);
-    const struct {
+    const struct
+    {
         int exitCode;
         QByteArray output;
         InstalledAppInfo info;
@@ -85,19 +86,22 @@ TEST_F(InstalledVersionTest, ReadsTheVersionWithPlistBuddy)
         plistBuddy.respond(testCase.exitCode, testCase.output);
         EXPECT_EQ(detect(settings()), testCase.info) << testCase.output.constData();
     }
-    EXPECT_EQ(plistBuddy.invocations(), QList<QStringList>(std::size(cases), plistBuddyArguments(bundle)));
+    EXPECT_EQ(plistBuddy.invocations(),
+              QList<QStringList>(std::size(cases), plistBuddyArguments(bundle)));
 }
 
 TEST_F(InstalledVersionTest, LooksInApplicationsThenInTheHomeFolder)
 {
     const QString inRoot = installBundle(root);
     const QString inHome = installBundle(home);
-    plistBuddy.runShell("case \"$3\" in " + root.path().toUtf8() + "/*) echo 2.0.0 ;; *) echo 1.0.0 ;; esac");
+    plistBuddy.runShell("case \"$3\" in " + root.path().toUtf8() +
+                        "/*) echo 2.0.0 ;; *) echo 1.0.0 ;; esac");
     EXPECT_EQ(detect(settings()), (InstalledAppInfo{u"2.0.0"_s, inRoot}));
     EXPECT_EQ(plistBuddy.invocations(), QList<QStringList>{plistBuddyArguments(inRoot)});
 
     // PlistBuddy fails on the first copy: the one in the home folder is read.
-    plistBuddy.runShell("case \"$3\" in " + root.path().toUtf8() + "/*) exit 1 ;; *) echo 1.0.0 ;; esac");
+    plistBuddy.runShell("case \"$3\" in " + root.path().toUtf8() +
+                        "/*) exit 1 ;; *) echo 1.0.0 ;; esac");
     EXPECT_EQ(detect(settings()), (InstalledAppInfo{u"1.0.0"_s, inHome}));
     EXPECT_EQ(plistBuddy.invocations().mid(1),
               (QList<QStringList>{plistBuddyArguments(inRoot), plistBuddyArguments(inHome)}));
@@ -160,7 +164,8 @@ TEST_F(InstalledVersionTest, APlistBuddyThatCannotStartFailsTheLookUp)
 
 TEST(InstalledVersionCompare, ClassifiesTheInstalledVersionAgainstTheRelease)
 {
-    const struct {
+    const struct
+    {
         std::optional<QString> installed;
         const char *release;
         InstallState state;
@@ -185,8 +190,8 @@ TEST(InstalledVersionCompare, ClassifiesTheInstalledVersionAgainstTheRelease)
     const InstalledVersionService service;
     for (const auto &testCase : cases) {
         const InstalledAppInfo installed{testCase.installed, u"/Applications/Loomfold.app"_s};
-        const AppRelease release{QString::fromUtf8(testCase.release), u"https://www.orvane.example/L.dmg"_s,
-                                 u"L.dmg"_s, std::nullopt};
+        const AppRelease release{QString::fromUtf8(testCase.release),
+                                 u"https://www.orvane.example/L.dmg"_s, u"L.dmg"_s, std::nullopt};
         EXPECT_EQ(service.compare(installed, release), testCase.state)
             << testCase.installed.value_or(u"(none)"_s).toStdString() << " vs " << testCase.release;
     }

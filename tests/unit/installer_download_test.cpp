@@ -34,8 +34,6 @@ SiteResponse trickledBody(const QByteArray &body)
     return response;
 }
 
-
-
 class InstallerDownload : public ::testing::Test
 {
 protected:
@@ -271,15 +269,17 @@ TEST_F(InstallerDownload, ANameWithANulFailsBeforeAnyRequest)
 {
     site.route("GET", "/files/App.dmg", trickledBody(numberedBody(100)));
     const QString withNul = QStringLiteral("App.dmg") + QChar(0) + QStringLiteral("x");
-    EXPECT_TRUE(failureOf(release(withNul))
-                    .startsWith(QStringLiteral("FileSystemException: Installer file name names no file.")));
+    EXPECT_TRUE(
+        failureOf(release(withNul))
+            .startsWith(QStringLiteral("FileSystemException: Installer file name names no file.")));
     EXPECT_TRUE(site.requests().isEmpty());
 }
 
 TEST_F(InstallerDownload, ADownloadsFolderThatCannotBeCreatedFailsWithTheFileSystemText)
 {
     site.route("GET", "/files/App.dmg", trickledBody(numberedBody(100)));
-    TestFiles::write(folder.path() + QStringLiteral("/occupied"), "a file where a folder should be");
+    TestFiles::write(folder.path() + QStringLiteral("/occupied"),
+                     "a file where a folder should be");
     InstallerSettings settings;
     settings.downloadsDirectory = folder.path() + QStringLiteral("/occupied/downloads");
     EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg")), settings),

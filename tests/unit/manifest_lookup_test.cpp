@@ -16,7 +16,8 @@ const QString catalogBase = u"https://www.orvane.example"_s;
 const QByteArray manifestPath = "/downloads/app/latest.json";
 const QByteArray launcherManifestPath = "/downloads/orvane-core/latest.json";
 
-const char *const loomfold = R"({"id": "loomfold", "name": "Loomfold", "mac": {"bundleName": "Loomfold.app"}})";
+const char *const loomfold =
+    R"({"id": "loomfold", "name": "Loomfold", "mac": {"bundleName": "Loomfold.app"}})";
 const char *const loomfoldWithMacData = R"({"id": "loomfold", "name": "Loomfold",
     "mac": {"bundleName": "Loomfold.app", "downloadUrl": "/downloads/loomfold/Loomfold.dmg",
             "filename": "Loomfold.dmg", "sha256": "c0ffee"}})";
@@ -25,7 +26,8 @@ const char *const tarnwick = R"({"id": "tarnwick-transfer", "name": "Tarnwick Tr
 const char *const tarnwickWithMacData = R"({"id": "tarnwick-transfer", "name": "Tarnwick Transfer",
     "mac": {"downloadUrl": "https://cdn.orvane.example/tarnwick.pkg", "filename": "tarnwick.pkg"}})";
 
-const QByteArray validManifest = R"({"version": "2.1.0", "downloadUrl": "/downloads/loomfold/Loomfold-2.1.0.dmg",
+const QByteArray validManifest =
+    R"({"version": "2.1.0", "downloadUrl": "/downloads/loomfold/Loomfold-2.1.0.dmg",
                                      "filename": "Loomfold-2.1.0.dmg"})";
 
 AppRelease release(const QString &version, const QString &path, const QString &filename,
@@ -51,13 +53,15 @@ protected:
                                             std::chrono::milliseconds limit = 5s)
     {
         site.route("GET", manifestPath, std::move(manifest));
-        CatalogEntry entry = CatalogEntry::fromJson(JsonReader::parse(QString::fromUtf8(entryJson)), catalogBase);
+        CatalogEntry entry =
+            CatalogEntry::fromJson(JsonReader::parse(QString::fromUtf8(entryJson)), catalogBase);
         entry.latestManifestUrl = site.url(QString::fromLatin1(manifestPath));
         CatalogService service(std::make_unique<HttpClient>(), settings(limit));
         return awaitTask(service.fetchLatestRelease(entry, catalogBase));
     }
 
-    std::optional<AppRelease> selfUpdateRelease(SiteResponse manifest, std::chrono::milliseconds limit = 5s)
+    std::optional<AppRelease> selfUpdateRelease(SiteResponse manifest,
+                                                std::chrono::milliseconds limit = 5s)
     {
         site.route("GET", launcherManifestPath, std::move(manifest));
         CatalogService service(std::make_unique<HttpClient>(), settings(limit));
@@ -83,15 +87,20 @@ protected:
         SiteResponse endless = SiteResponse::json({});
         endless.endless = true;
         responses.push_back(endless);
-        const QByteArray deep = R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "notes": )"
-                                + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
-        const QByteArray nulInFilename = QByteArray(R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": "a)")
-                                         + '\0' + R"(.dmg"})";
-        const QByteArray invalidUtf8 = QByteArray(R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": ")")
-                                       + "\xff\xfe.dmg\"}";
-        for (const QByteArray &body : {deep, nulInFilename, invalidUtf8, QByteArray("[1]"), QByteArray("{\"version\"")})
+        const QByteArray deep =
+            R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "notes": )" +
+            QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+        const QByteArray nulInFilename =
+            QByteArray(R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": "a)") + '\0' +
+            R"(.dmg"})";
+        const QByteArray invalidUtf8 =
+            QByteArray(R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": ")") +
+            "\xff\xfe.dmg\"}";
+        for (const QByteArray &body :
+             {deep, nulInFilename, invalidUtf8, QByteArray("[1]"), QByteArray("{\"version\"")})
             responses.push_back(SiteResponse::json(body));
-        responses.push_back(SiteResponse::text(validManifest, "application/json; charset=no-such-charset"));
+        responses.push_back(
+            SiteResponse::text(validManifest, "application/json; charset=no-such-charset"));
         return responses;
     }
 
@@ -102,7 +111,8 @@ protected:
 
 TEST_F(ManifestLookupTest, ReadsTheManifestOrFallsBack)
 {
-    const struct {
+    const struct
+    {
         const char *entry;
         const char *manifest;
         std::optional<AppRelease> release;
@@ -117,27 +127,39 @@ TEST_F(ManifestLookupTest, ReadsTheManifestOrFallsBack)
          release(u"2.2.0"_s, u"https://cdn.orvane.example/L.dmg"_s, u"L.dmg"_s, u"AB"_s)},
         {loomfold, R"({"mac": {"version": "2.3.0", "downloadUrl": "L.pkg", "filename": "L.pkg"}})",
          release(u"2.3.0"_s, u"/L.pkg"_s, u"L.pkg"_s)},
-        {loomfold, R"({"version": "", "downloadUrl": "/a.dmg", "filename": "a.dmg", "sha256": null, "build": null})",
+        {loomfold,
+         R"({"version": "", "downloadUrl": "/a.dmg", "filename": "a.dmg", "sha256": null, "build": null})",
          release(u""_s, u"/a.dmg"_s, u"a.dmg"_s)},
-        {loomfold, R"({"version": "2.4.0", "downloadUrl": "/L.DMG", "filename": "LOOMFOLD-2.4.0.DMG"})",
+        {loomfold,
+         R"({"version": "2.4.0", "downloadUrl": "/L.DMG", "filename": "LOOMFOLD-2.4.0.DMG"})",
          release(u"2.4.0"_s, u"/L.DMG"_s, u"LOOMFOLD-2.4.0.DMG"_s)},
         // The catalog's macOS data, with the manifest's version.
-        {loomfoldWithMacData, R"({"version": "2.4.0", "downloadUrl": "/L.exe", "filename": "L.exe"})",
-         release(u"2.4.0"_s, u"/downloads/loomfold/Loomfold.dmg"_s, u"Loomfold.dmg"_s, u"c0ffee"_s)},
-        {loomfoldWithMacData, R"({"version": "2.4.0", "windows": {"downloadUrl": "/L.exe", "filename": "L.exe"}})",
-         release(u"2.4.0"_s, u"/downloads/loomfold/Loomfold.dmg"_s, u"Loomfold.dmg"_s, u"c0ffee"_s)},
+        {loomfoldWithMacData,
+         R"({"version": "2.4.0", "downloadUrl": "/L.exe", "filename": "L.exe"})",
+         release(u"2.4.0"_s, u"/downloads/loomfold/Loomfold.dmg"_s, u"Loomfold.dmg"_s,
+                 u"c0ffee"_s)},
+        {loomfoldWithMacData,
+         R"({"version": "2.4.0", "windows": {"downloadUrl": "/L.exe", "filename": "L.exe"}})",
+         release(u"2.4.0"_s, u"/downloads/loomfold/Loomfold.dmg"_s, u"Loomfold.dmg"_s,
+                 u"c0ffee"_s)},
         {loomfoldWithMacData, R"({"version": "2.4.0", "mac": null})",
-         release(u"2.4.0"_s, u"/downloads/loomfold/Loomfold.dmg"_s, u"Loomfold.dmg"_s, u"c0ffee"_s)},
-        {loomfoldWithMacData, R"({"version": "2.4.0", "downloadUrl": "/L.dmg", "build": "nightly"})",
-         release(u"2.4.0"_s, u"/downloads/loomfold/Loomfold.dmg"_s, u"Loomfold.dmg"_s, u"c0ffee"_s)},
-        {loomfoldWithMacData, R"({"mac": {"version": "2.4.0", "downloadUrl": "/L.dmg"}})", std::nullopt},
-        {loomfold, R"({"version": "2.4.0", "downloadUrl": "/L.exe", "filename": "L.exe"})", std::nullopt},
+         release(u"2.4.0"_s, u"/downloads/loomfold/Loomfold.dmg"_s, u"Loomfold.dmg"_s,
+                 u"c0ffee"_s)},
+        {loomfoldWithMacData,
+         R"({"version": "2.4.0", "downloadUrl": "/L.dmg", "build": "nightly"})",
+         release(u"2.4.0"_s, u"/downloads/loomfold/Loomfold.dmg"_s, u"Loomfold.dmg"_s,
+                 u"c0ffee"_s)},
+        {loomfoldWithMacData, R"({"mac": {"version": "2.4.0", "downloadUrl": "/L.dmg"}})",
+         std::nullopt},
+        {loomfold, R"({"version": "2.4.0", "downloadUrl": "/L.exe", "filename": "L.exe"})",
+         std::nullopt},
         {loomfold, R"({"version": "2.4.0"})", std::nullopt},
         // Tarnwick Transfer's manifests carry only a version.
         {tarnwick, R"({"version": "3.4.1", "published": "2026-10-30"})",
          release(u"3.4.1"_s, u"/downloads/tarnwick-transfer/TarnwickTransferSetup-3.4.1.dmg"_s,
                  u"TarnwickTransferSetup-3.4.1.dmg"_s)},
-        {tarnwick, R"({"version": "3.4.1", "mac": {"downloadUrl": "/t.exe", "filename": "t.exe", "build": "x"}})",
+        {tarnwick,
+         R"({"version": "3.4.1", "mac": {"downloadUrl": "/t.exe", "filename": "t.exe", "build": "x"}})",
          release(u"3.4.1"_s, u"/downloads/tarnwick-transfer/TarnwickTransferSetup-3.4.1.dmg"_s,
                  u"TarnwickTransferSetup-3.4.1.dmg"_s)},
         {tarnwickWithMacData, R"({"version": "3.4.1"})",
@@ -146,25 +168,31 @@ TEST_F(ManifestLookupTest, ReadsTheManifestOrFallsBack)
         {tarnwick, R"({"version": null})", std::nullopt},
         {tarnwick, R"({"mac": {"version": "3.4.1"}})", std::nullopt},
         // Type errors end the look-up: no fallback is tried.
-        {loomfoldWithMacData, R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "build": "42"})",
+        {loomfoldWithMacData,
+         R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "build": "42"})",
          std::nullopt},
-        {loomfold, R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "build": 42.0})",
+        {loomfold,
+         R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "build": 42.0})",
          std::nullopt},
         {loomfold,
          R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": "a.dmg",
              "build": 1234567890123456789012345678901234567890})",
          std::nullopt},
-        {loomfold, R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "published": 20261102})",
+        {loomfold,
+         R"({"version": "2.1.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "published": 20261102})",
          std::nullopt},
         {tarnwick, R"({"version": "3.4.1", "published": 20261030})", std::nullopt},
         {loomfoldWithMacData, R"({"version": "2.4.0", "published": 20261030})", std::nullopt},
         {loomfoldWithMacData, R"({"version": 2, "filename": "L.exe"})", std::nullopt},
-        {loomfoldWithMacData, R"({"version": "2.4.0", "downloadUrl": "/L.dmg", "filename": ["L.dmg"]})", std::nullopt},
-        {loomfold, R"({"version": "2.1.0", "mac": {"downloadUrl": "/a.dmg", "filename": "a.dmg", "sha256": 1}})",
+        {loomfoldWithMacData,
+         R"({"version": "2.4.0", "downloadUrl": "/L.dmg", "filename": ["L.dmg"]})", std::nullopt},
+        {loomfold,
+         R"({"version": "2.1.0", "mac": {"downloadUrl": "/a.dmg", "filename": "a.dmg", "sha256": 1}})",
          std::nullopt},
     };
     for (const auto &testCase : cases) {
-        const std::optional<AppRelease> found = latestRelease(testCase.entry, SiteResponse::json(testCase.manifest));
+        const std::optional<AppRelease> found =
+            latestRelease(testCase.entry, SiteResponse::json(testCase.manifest));
         EXPECT_EQ(found, testCase.release) << testCase.manifest;
     }
     EXPECT_EQ(site.requestCount("GET", manifestPath), qsizetype(std::size(cases)));
@@ -173,7 +201,8 @@ TEST_F(ManifestLookupTest, ReadsTheManifestOrFallsBack)
 TEST_F(ManifestLookupTest, AnEntryWithoutManifestSendsNoRequest)
 {
     CatalogService service(std::make_unique<HttpClient>(), settings(5s));
-    const CatalogEntry entry = CatalogEntry::fromJson(JsonReader::parse(QString::fromUtf8(tarnwick)), catalogBase);
+    const CatalogEntry entry =
+        CatalogEntry::fromJson(JsonReader::parse(QString::fromUtf8(tarnwick)), catalogBase);
     EXPECT_EQ(awaitTask(service.fetchLatestRelease(entry, catalogBase)), std::nullopt);
     EXPECT_TRUE(site.requests().isEmpty());
 }
@@ -183,47 +212,62 @@ TEST_F(ManifestLookupTest, AnythingWrongWithTheResponseGivesNoRelease)
     ASSERT_NE(latestRelease(loomfold, SiteResponse::json(validManifest), 500ms), std::nullopt);
     ASSERT_NE(selfUpdateRelease(SiteResponse::json(validManifest), 500ms), std::nullopt);
     for (const SiteResponse &response : failingResponses()) {
-        EXPECT_EQ(latestRelease(loomfold, response, 500ms), std::nullopt) << response.body.left(60).toStdString();
-        EXPECT_EQ(selfUpdateRelease(response, 500ms), std::nullopt) << response.body.left(60).toStdString();
+        EXPECT_EQ(latestRelease(loomfold, response, 500ms), std::nullopt)
+            << response.body.left(60).toStdString();
+        EXPECT_EQ(selfUpdateRelease(response, 500ms), std::nullopt)
+            << response.body.left(60).toStdString();
     }
 }
 
 TEST_F(ManifestLookupTest, TheLauncherReleaseMustBeNewerThanTheRunningBuild)
 {
-    const struct {
+    const struct
+    {
         const char *version;
         bool offered;
     } cases[] = {
-        {"1.0.0", false}, {"1.0.0-beta", false}, {"1.0", false},       {"0.9.9", false},
-        {"", false},      {"1.0.1", true},       {"1.0.0+5", true},    {"2.0.0-rc.1", true},
+        {"1.0.0", false},
+        {"1.0.0-beta", false},
+        {"1.0", false},
+        {"0.9.9", false},
+        {"", false},
+        {"1.0.1", true},
+        {"1.0.0+5", true},
+        {"2.0.0-rc.1", true},
         {"1234567890123456789012345678901234567890.0.0", false},
     };
     for (const auto &testCase : cases) {
         const QString version = QString::fromUtf8(testCase.version);
-        const QString manifest = uR"({"version": "%1", "downloadUrl": "/downloads/orvane-core/OrvaneCore.dmg",
+        const QString manifest =
+            uR"({"version": "%1", "downloadUrl": "/downloads/orvane-core/OrvaneCore.dmg",
                                      "filename": "OrvaneCore.dmg", "sha256": "ab"})"_s.arg(version);
         const std::optional<AppRelease> expected =
-            testCase.offered ? std::optional(release(version, u"/downloads/orvane-core/OrvaneCore.dmg"_s,
-                                                     u"OrvaneCore.dmg"_s, u"ab"_s))
-                             : std::nullopt;
-        EXPECT_EQ(selfUpdateRelease(SiteResponse::json(manifest.toUtf8())), expected) << testCase.version;
+            testCase.offered
+                ? std::optional(release(version, u"/downloads/orvane-core/OrvaneCore.dmg"_s,
+                                        u"OrvaneCore.dmg"_s, u"ab"_s))
+                : std::nullopt;
+        EXPECT_EQ(selfUpdateRelease(SiteResponse::json(manifest.toUtf8())), expected)
+            << testCase.version;
     }
 }
 
 TEST_F(ManifestLookupTest, TheLauncherFallbackNamesItsDiskImage)
 {
-    const struct {
+    const struct
+    {
         const char *manifest;
         std::optional<AppRelease> release;
     } cases[] = {
         {R"({"version": "1.2.0"})",
-         release(u"1.2.0"_s, u"/downloads/orvane-core/ZivovuRedeSetup-1.2.0.dmg"_s, u"ZivovuRedeSetup-1.2.0.dmg"_s)},
+         release(u"1.2.0"_s, u"/downloads/orvane-core/ZivovuRedeSetup-1.2.0.dmg"_s,
+                 u"ZivovuRedeSetup-1.2.0.dmg"_s)},
         {R"({"version": "1.3.0", "published": "2026-12-01", "windows": {"filename": "Setup.exe"},
              "mac": {"sha256": "ff", "build": "nightly"}})",
-         release(u"1.3.0"_s, u"/downloads/orvane-core/ZivovuRedeSetup-1.3.0.dmg"_s, u"ZivovuRedeSetup-1.3.0.dmg"_s,
-                 u"ff"_s)},
+         release(u"1.3.0"_s, u"/downloads/orvane-core/ZivovuRedeSetup-1.3.0.dmg"_s,
+                 u"ZivovuRedeSetup-1.3.0.dmg"_s, u"ff"_s)},
         {R"({"version": "1.3.0", "mac": "ZivovuRedeSetup.dmg"})",
-         release(u"1.3.0"_s, u"/downloads/orvane-core/ZivovuRedeSetup-1.3.0.dmg"_s, u"ZivovuRedeSetup-1.3.0.dmg"_s)},
+         release(u"1.3.0"_s, u"/downloads/orvane-core/ZivovuRedeSetup-1.3.0.dmg"_s,
+                 u"ZivovuRedeSetup-1.3.0.dmg"_s)},
         {R"({"mac": {"version": "1.5.0", "downloadUrl": "/downloads/orvane-core/Core.dmg", "filename": "Core.dmg"}})",
          release(u"1.5.0"_s, u"/downloads/orvane-core/Core.dmg"_s, u"Core.dmg"_s)},
         {R"({"version": "1.0.0"})", std::nullopt},
@@ -234,9 +278,11 @@ TEST_F(ManifestLookupTest, TheLauncherFallbackNamesItsDiskImage)
         {R"({"version": "1.3.0", "mac": {"sha256": 5}})", std::nullopt},
         {R"({"version": "1.3.0", "published": 5})", std::nullopt},
         {R"({"version": 2})", std::nullopt},
-        {R"({"version": "1.3.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "build": "x"})", std::nullopt},
+        {R"({"version": "1.3.0", "downloadUrl": "/a.dmg", "filename": "a.dmg", "build": "x"})",
+         std::nullopt},
     };
     for (const auto &testCase : cases)
-        EXPECT_EQ(selfUpdateRelease(SiteResponse::json(testCase.manifest)), testCase.release) << testCase.manifest;
+        EXPECT_EQ(selfUpdateRelease(SiteResponse::json(testCase.manifest)), testCase.release)
+            << testCase.manifest;
     EXPECT_EQ(site.requestCount("GET", launcherManifestPath), qsizetype(std::size(cases)));
 }

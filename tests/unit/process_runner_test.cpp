@@ -13,7 +13,8 @@ TEST(ProcessRunner, RunsTheProgramDirectlyWithItsArguments)
     QTemporaryDir folder;
     FakeTool tool(folder.path(), QStringLiteral("tool"));
     tool.respond(3, "out put\n", "oops");
-    const QStringList arguments{QStringLiteral("-c"), QStringLiteral("two words; $(rm -rf /)"), QString()};
+    const QStringList arguments{QStringLiteral("-c"), QStringLiteral("two words; $(rm -rf /)"),
+                                QString()};
     const ProcessResult result = awaitTask(ProcessRunner::run(tool.path(), arguments));
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.standardOutput, "out put\n");

@@ -26,8 +26,6 @@ const QByteArray kAttachOutput =
 const QString kUnverified =
     QStringLiteral("Exception: The update's signature could not be verified.");
 
-
-
 QByteArray quoted(const QString &path)
 {
     return '\'' + QFile::encodeName(path) + '\'';
@@ -131,7 +129,8 @@ protected:
 
     QStringList order() const
     {
-        return QString::fromUtf8(TestFiles::read(orderPath)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromUtf8(TestFiles::read(orderPath))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     QStringList applications() const

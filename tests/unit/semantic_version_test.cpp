@@ -4,7 +4,8 @@
 
 TEST(SemanticVersion, ParsesOnlyWholeThreePartVersions)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         bool valid;
     } cases[] = {
@@ -25,16 +26,20 @@ TEST(SemanticVersion, ParsesOnlyWholeThreePartVersions)
         {"", false},
     };
     for (const auto &testCase : cases)
-        EXPECT_EQ(SemanticVersion::parse(QString::fromUtf8(testCase.text)).has_value(), testCase.valid) << testCase.text;
+        EXPECT_EQ(SemanticVersion::parse(QString::fromUtf8(testCase.text)).has_value(),
+                  testCase.valid)
+            << testCase.text;
 }
 
 TEST(SemanticVersion, OrdersByPrecedenceWithBuildMetadataCounting)
 {
     // Each version is strictly lower than the next.
     const char *ascending[] = {
-        "1.0.0-1", "1.0.0-2", "1.0.0-10", "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
-        "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.0+2",
-        "1.0.0+10", "1.0.0+a", "1.0.1", "1.2.0", "2.0.0",
+        "1.0.0-1",       "1.0.0-2",          "1.0.0-10",   "1.0.0-alpha",
+        "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
+        "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0",      "1.0.0+2",
+        "1.0.0+10",      "1.0.0+a",          "1.0.1",      "1.2.0",
+        "2.0.0",
     };
     for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
         const auto lower = *SemanticVersion::parse(QString::fromUtf8(ascending[i]));
@@ -42,5 +47,6 @@ TEST(SemanticVersion, OrdersByPrecedenceWithBuildMetadataCounting)
         EXPECT_LT(lower, higher) << ascending[i] << " < " << ascending[i + 1];
         EXPECT_GT(higher, lower);
     }
-    EXPECT_EQ(*SemanticVersion::parse(QStringLiteral("1.0.0-01")), *SemanticVersion::parse(QStringLiteral("1.0.0-1")));
+    EXPECT_EQ(*SemanticVersion::parse(QStringLiteral("1.0.0-01")),
+              *SemanticVersion::parse(QStringLiteral("1.0.0-1")));
 }

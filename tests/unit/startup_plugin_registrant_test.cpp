@@ -55,15 +55,20 @@ TEST_F(AppPluginRegistrantTest, RegistersTheThreeHalvesQuietly)
     EXPECT_EQ(awaitTask(registry.appSupportDirectory()->path()),
               dataHome.path() + QStringLiteral("/Orvane Labs/Orvane Core"));
 
-    awaitTask(registry.preferences()->setString(QStringLiteral("qx_hub_account_email"), QStringLiteral("a@b.c")));
+    awaitTask(registry.preferences()->setString(QStringLiteral("qx_hub_account_email"),
+                                                QStringLiteral("a@b.c")));
     awaitTask(registry.preferences()->setBool(QStringLiteral("notified_self_update_1.1.0"), true));
-    EXPECT_EQ(fakes.preferences->values.value(QStringLiteral("app.qx_hub_account_email")), QStringLiteral("a@b.c"));
+    EXPECT_EQ(fakes.preferences->values.value(QStringLiteral("app.qx_hub_account_email")),
+              QStringLiteral("a@b.c"));
     EXPECT_EQ(awaitTask(registry.preferences()->getString(QStringLiteral("qx_hub_account_email"))),
               QStringLiteral("a@b.c"));
-    EXPECT_EQ(awaitTask(registry.preferences()->getBool(QStringLiteral("notified_self_update_1.1.0"))), true);
+    EXPECT_EQ(
+        awaitTask(registry.preferences()->getBool(QStringLiteral("notified_self_update_1.1.0"))),
+        true);
     awaitTask(registry.preferences()->remove(QStringLiteral("qx_hub_account_email")));
     EXPECT_FALSE(fakes.preferences->values.contains(QStringLiteral("app.qx_hub_account_email")));
-    EXPECT_EQ(awaitTask(registry.preferences()->getString(QStringLiteral("qx_hub_account_email"))), std::nullopt);
+    EXPECT_EQ(awaitTask(registry.preferences()->getString(QStringLiteral("qx_hub_account_email"))),
+              std::nullopt);
 }
 
 TEST_F(AppPluginRegistrantTest, TheUrlLauncherOpensWebPagesOnly)
@@ -91,11 +96,13 @@ TEST_F(AppPluginRegistrantTest, AFailedRegistrationLogsOneLineAndTheNextGoesOn)
 {
     PlatformRegistry::instance().setPreferences(nullptr);
 
-    EXPECT_EQ(registerAppPlugins(),
-              QStringList{QStringLiteral("Could not register the preferences store plug-in: "
-                                         "Bad state: The preferences store plug-in is not registered.")});
+    EXPECT_EQ(
+        registerAppPlugins(),
+        QStringList{QStringLiteral("Could not register the preferences store plug-in: "
+                                   "Bad state: The preferences store plug-in is not registered.")});
     EXPECT_THROW(PlatformRegistry::instance().preferences(), StateError);
     fakes.urlLauncher->launched.clear();
-    EXPECT_FALSE(awaitTask(PlatformRegistry::instance().urlLauncher()->launch(QUrl(QStringLiteral("file:///x")))));
+    EXPECT_FALSE(awaitTask(
+        PlatformRegistry::instance().urlLauncher()->launch(QUrl(QStringLiteral("file:///x")))));
     EXPECT_TRUE(fakes.urlLauncher->launched.isEmpty());
 }

@@ -11,7 +11,8 @@ namespace {
 
 AppRelease launcherRelease(const QString &version)
 {
-    return {version, QStringLiteral("https://www.orvane.example/downloads/orvane-core/Orvane-Core.dmg"),
+    return {version,
+            QStringLiteral("https://www.orvane.example/downloads/orvane-core/Orvane-Core.dmg"),
             QStringLiteral("Orvane-Core.dmg"), std::nullopt};
 }
 
@@ -50,7 +51,8 @@ protected:
 
 TEST_F(UpdateNotificationServiceTest, BeforeInitializeNothingIsPostedReadOrPrompted)
 {
-    awaitTask(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"), QStringLiteral("1.3.0")));
+    awaitTask(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"),
+                                                 QStringLiteral("1.3.0")));
     awaitTask(service().handleSelfUpdateAvailable(launcherRelease(QStringLiteral("1.1.0"))));
 
     EXPECT_TRUE(platform.notifications->shown.isEmpty());
@@ -69,18 +71,21 @@ TEST_F(UpdateNotificationServiceTest, InitializeSetsUpTheNotificationServiceOnce
 TEST_F(UpdateNotificationServiceTest, AnApplicationUpdateIsAnnouncedWithItsTextsAndFlagged)
 {
     awaitTask(service().initialize());
-    awaitTask(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"), QStringLiteral("1.3.0")));
+    awaitTask(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"),
+                                                 QStringLiteral("1.3.0")));
 
     ASSERT_EQ(platform.notifications->shown.size(), 1);
     const DesktopNotification &shown = platform.notifications->shown.first();
     EXPECT_EQ(shown.title, QStringLiteral("Quill update available"));
     EXPECT_EQ(shown.body, QStringLiteral("Version 1.3.0 is ready to install in Orvane Core."));
     EXPECT_EQ(QUuid(shown.identifier).version(), QUuid::Random) << shown.identifier.toStdString();
-    EXPECT_EQ(platform.preferences->values.value(QStringLiteral("notified_app_update_quill_1.3.0")), QVariant(true));
+    EXPECT_EQ(platform.preferences->values.value(QStringLiteral("notified_app_update_quill_1.3.0")),
+              QVariant(true));
     EXPECT_EQ(prompts, 0);
 }
 
-TEST_F(UpdateNotificationServiceTest, OneNotificationPerApplicationAndVersionAcrossRefreshesAndRestarts)
+TEST_F(UpdateNotificationServiceTest,
+       OneNotificationPerApplicationAndVersionAcrossRefreshesAndRestarts)
 {
     awaitTask(service().initialize());
     struct Found
@@ -97,15 +102,18 @@ TEST_F(UpdateNotificationServiceTest, OneNotificationPerApplicationAndVersionAcr
     };
     for (int start = 0; start < 2; ++start) {
         for (const Found &found : founds) {
-            awaitTask(service().notifyAppUpdateAvailable(QString::fromUtf8(found.id), QString::fromUtf8(found.name),
+            awaitTask(service().notifyAppUpdateAvailable(QString::fromUtf8(found.id),
+                                                         QString::fromUtf8(found.name),
                                                          QString::fromUtf8(found.version)));
         }
         restart();
     }
 
-    EXPECT_EQ(titles(), QStringList({QStringLiteral("Quill update available"), QStringLiteral("Lumen update available"),
+    EXPECT_EQ(titles(), QStringList({QStringLiteral("Quill update available"),
+                                     QStringLiteral("Lumen update available"),
                                      QStringLiteral("Quill update available")}));
-    EXPECT_EQ(platform.notifications->shown.last().body, QStringLiteral("Version 1.4.0 is ready to install in Orvane Core."));
+    EXPECT_EQ(platform.notifications->shown.last().body,
+              QStringLiteral("Version 1.4.0 is ready to install in Orvane Core."));
     QSet<QString> identifiers;
     for (const DesktopNotification &shown : platform.notifications->shown)
         identifiers.insert(shown.identifier);
@@ -123,8 +131,12 @@ TEST_F(UpdateNotificationServiceTest, ALauncherUpdateIsAnnouncedOncePerVersionAn
     ASSERT_EQ(platform.notifications->shown.size(), 1);
     const DesktopNotification &shown = platform.notifications->shown.first();
     EXPECT_EQ(shown.title, QStringLiteral("Orvane Core update available"));
-    EXPECT_EQ(shown.body, QStringLiteral("Version 1.1.0 is ready. You are on 1.0.0. Click to open Orvane Core and update."));
-    EXPECT_EQ(platform.preferences->values.value(QStringLiteral("notified_self_update_1.1.0")), QVariant(true));
+    EXPECT_EQ(
+        shown.body,
+        QStringLiteral(
+            "Version 1.1.0 is ready. You are on 1.0.0. Click to open Orvane Core and update."));
+    EXPECT_EQ(platform.preferences->values.value(QStringLiteral("notified_self_update_1.1.0")),
+              QVariant(true));
     EXPECT_EQ(prompts, 3);
 
     awaitTask(service().handleSelfUpdateAvailable(launcherRelease(QStringLiteral("1.2.0"))));
@@ -135,17 +147,19 @@ TEST_F(UpdateNotificationServiceTest, AFailedShowLeavesNoFlagSoTheNextRefreshTri
 {
     awaitTask(service().initialize());
     platform.notifications->failing = true;
-    EXPECT_EQ(awaitFailure(service().handleSelfUpdateAvailable(launcherRelease(QStringLiteral("1.1.0")))),
-              QStringLiteral("Exception: notification service unavailable"));
-    EXPECT_EQ(awaitFailure(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"),
-                                                               QStringLiteral("1.3.0"))),
+    EXPECT_EQ(
+        awaitFailure(service().handleSelfUpdateAvailable(launcherRelease(QStringLiteral("1.1.0")))),
+        QStringLiteral("Exception: notification service unavailable"));
+    EXPECT_EQ(awaitFailure(service().notifyAppUpdateAvailable(
+                  QStringLiteral("quill"), QStringLiteral("Quill"), QStringLiteral("1.3.0"))),
               QStringLiteral("Exception: notification service unavailable"));
     EXPECT_TRUE(platform.preferences->values.isEmpty());
     EXPECT_EQ(prompts, 0);
 
     platform.notifications->failing = false;
     awaitTask(service().handleSelfUpdateAvailable(launcherRelease(QStringLiteral("1.1.0"))));
-    awaitTask(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"), QStringLiteral("1.3.0")));
+    awaitTask(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"),
+                                                 QStringLiteral("1.3.0")));
     EXPECT_EQ(platform.notifications->shown.size(), 2);
     EXPECT_EQ(prompts, 1);
 }
@@ -154,33 +168,40 @@ TEST_F(UpdateNotificationServiceTest, ABrokenPreferencesStoreFailsTheCaller)
 {
     awaitTask(service().initialize());
     platform.preferences->failing = true;
-    EXPECT_EQ(awaitFailure(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"),
-                                                               QStringLiteral("1.3.0"))),
+    EXPECT_EQ(awaitFailure(service().notifyAppUpdateAvailable(
+                  QStringLiteral("quill"), QStringLiteral("Quill"), QStringLiteral("1.3.0"))),
               QStringLiteral("Exception: preferences store unavailable"));
     EXPECT_TRUE(platform.notifications->shown.isEmpty());
 }
 
-TEST_F(UpdateNotificationServiceTest, ClickingAnApplicationUpdateBringsTheMinimizedWindowBackAndNothingElse)
+TEST_F(UpdateNotificationServiceTest,
+       ClickingAnApplicationUpdateBringsTheMinimizedWindowBackAndNothingElse)
 {
     awaitTask(service().initialize());
-    awaitTask(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"), QStringLiteral("1.3.0")));
+    awaitTask(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"),
+                                                 QStringLiteral("1.3.0")));
     platform.windowManager->minimized = true;
 
     platform.notifications->click(0);
 
-    EXPECT_EQ(platform.windowManager->calls, QStringList({QStringLiteral("show"), QStringLiteral("focus")}));
+    EXPECT_EQ(platform.windowManager->calls,
+              QStringList({QStringLiteral("show"), QStringLiteral("focus")}));
     EXPECT_FALSE(platform.windowManager->minimized);
     EXPECT_TRUE(platform.windowManager->visible);
     EXPECT_TRUE(platform.windowManager->focused);
     EXPECT_EQ(prompts, 0);
 }
 
-TEST_F(UpdateNotificationServiceTest, ClickingTheLauncherUpdateFocusesTheWindowThenPromptsTheHomeScreen)
+TEST_F(UpdateNotificationServiceTest,
+       ClickingTheLauncherUpdateFocusesTheWindowThenPromptsTheHomeScreen)
 {
     awaitTask(service().initialize());
     awaitTask(service().handleSelfUpdateAvailable(launcherRelease(QStringLiteral("1.1.0"))));
     QStringList order;
-    service().attachHomeScreen([&] { order.append(QStringLiteral("prompt (window %1)").arg(platform.windowManager->calls.join(QLatin1Char(' ')))); });
+    service().attachHomeScreen([&] {
+        order.append(QStringLiteral("prompt (window %1)")
+                         .arg(platform.windowManager->calls.join(QLatin1Char(' '))));
+    });
 
     platform.notifications->click(0);
 
@@ -196,7 +217,8 @@ TEST_F(UpdateNotificationServiceTest, AfterTheHomeScreenLeftAClickOnlyBringsTheW
 
     platform.notifications->click(0);
 
-    EXPECT_EQ(platform.windowManager->calls, QStringList({QStringLiteral("show"), QStringLiteral("focus")}));
+    EXPECT_EQ(platform.windowManager->calls,
+              QStringList({QStringLiteral("show"), QStringLiteral("focus")}));
     EXPECT_EQ(prompts, 1);
 }
 

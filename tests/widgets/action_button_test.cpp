@@ -75,7 +75,10 @@ protected:
         QTest::qWait(20);
     }
 
-    std::function<void()> counting() { return [this] { ++presses; }; }
+    std::function<void()> counting()
+    {
+        return [this] { ++presses; };
+    }
 
     QWidget window;
     QHBoxLayout *layout = nullptr;
@@ -84,7 +87,8 @@ protected:
 
 TEST_F(ActionButtonTest, EnabledButtonIsABlackPillWhoseBorderLightsUpUnderThePointer)
 {
-    auto *button = add(new OrvaneActionButton(QStringLiteral("Install"), Glyph::download, counting(), false));
+    auto *button =
+        add(new OrvaneActionButton(QStringLiteral("Install"), Glyph::download, counting(), false));
     show();
     button->clearFocus();
 
@@ -112,7 +116,8 @@ TEST_F(ActionButtonTest, EnabledButtonIsABlackPillWhoseBorderLightsUpUnderThePoi
 
 TEST_F(ActionButtonTest, DisabledButtonIsGreyShowsNoHighlightAndIgnoresClicks)
 {
-    auto *button = add(new OrvaneActionButton(QStringLiteral("Downloading…"), Glyph::downloading, {}, false));
+    auto *button =
+        add(new OrvaneActionButton(QStringLiteral("Downloading…"), Glyph::downloading, {}, false));
     show();
 
     EXPECT_FALSE(button->isActive());
@@ -128,7 +133,8 @@ TEST_F(ActionButtonTest, DisabledButtonIsGreyShowsNoHighlightAndIgnoresClicks)
 
 TEST_F(ActionButtonTest, DisabledBusyButtonIsBlackAndSpinsButIgnoresClicks)
 {
-    auto *button = add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
+    auto *button =
+        add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
     show();
 
     EXPECT_TRUE(button->isActive());
@@ -147,7 +153,8 @@ TEST_F(ActionButtonTest, HeightIsFortyFourInEveryState)
         bool enabled;
         bool busy;
     };
-    for (const Case c : {Case{true, false}, Case{false, false}, Case{false, true}, Case{true, true}})
+    for (const Case c :
+         {Case{true, false}, Case{false, false}, Case{false, true}, Case{true, true}})
         add(new OrvaneActionButton(QStringLiteral("Update"), Glyph::systemUpdate,
                                    c.enabled ? counting() : std::function<void()>(), c.busy));
     show();
@@ -159,7 +166,8 @@ TEST_F(ActionButtonTest, HeightIsFortyFourInEveryState)
 
 TEST_F(ActionButtonTest, LeavingBusyResetsTheSpinSoTheNextPeriodStartsAtZero)
 {
-    auto *button = add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
+    auto *button =
+        add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
     show();
     holdSpinAt(button, 0.6);
     EXPECT_NEAR(button->spinProgress(), 0.6, 0.01);
@@ -182,9 +190,12 @@ TEST_F(ActionButtonTest, LeavingBusyResetsTheSpinSoTheNextPeriodStartsAtZero)
 QColor sweepColour(qreal clockwiseTurn, qreal progress)
 {
     const std::vector<std::pair<qreal, QColor>> stops = {
-        {0.0, QColor(0xFFFF6A2B)},          {0.12, QColor(0xFFFF6A2B)},
-        {0.35, QColor::fromRgba(0x001A1A1A)}, {0.65, QColor::fromRgba(0x001A1A1A)},
-        {0.88, QColor(0xFFFF7D45)},         {1.0, QColor(0xFFFF6A2B)},
+        {0.0, QColor(0xFFFF6A2B)},
+        {0.12, QColor(0xFFFF6A2B)},
+        {0.35, QColor::fromRgba(0x001A1A1A)},
+        {0.65, QColor::fromRgba(0x001A1A1A)},
+        {0.88, QColor(0xFFFF7D45)},
+        {1.0, QColor(0xFFFF6A2B)},
     };
     const qreal t = std::clamp((clockwiseTurn - progress) / (1 - progress), 0.0, 1.0);
     for (size_t i = 1; i < stops.size(); ++i) {
@@ -210,7 +221,8 @@ QColor over(QColor colour, QColor background)
 
 TEST_F(ActionButtonTest, SpinningBorderFollowsTheClockwiseSweepFromTheProgressAngle)
 {
-    auto *button = add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
+    auto *button =
+        add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
     show();
     const QImage image = window.grab().toImage();
     for (const qreal progress : {0.0, 0.25, 0.7}) {
@@ -225,9 +237,12 @@ TEST_F(ActionButtonTest, SpinningBorderFollowsTheClockwiseSweepFromTheProgressAn
                 const qreal turn = std::fmod(angle / (2 * M_PI) + 1.0, 1.0);
                 const QColor expected = over(sweepColour(turn, progress), QColor(windowBackground));
                 const QColor actual = frame.pixelColor(button->mapTo(&window, QPoint(x, y)));
-                EXPECT_NEAR(actual.red(), expected.red(), 14) << progress << " at " << x << "," << y;
-                EXPECT_NEAR(actual.green(), expected.green(), 14) << progress << " at " << x << "," << y;
-                EXPECT_NEAR(actual.blue(), expected.blue(), 14) << progress << " at " << x << "," << y;
+                EXPECT_NEAR(actual.red(), expected.red(), 14)
+                    << progress << " at " << x << "," << y;
+                EXPECT_NEAR(actual.green(), expected.green(), 14)
+                    << progress << " at " << x << "," << y;
+                EXPECT_NEAR(actual.blue(), expected.blue(), 14)
+                    << progress << " at " << x << "," << y;
                 ++checked;
             }
         }
@@ -238,7 +253,8 @@ TEST_F(ActionButtonTest, SpinningBorderFollowsTheClockwiseSweepFromTheProgressAn
 
 TEST_F(ActionButtonTest, EachTickRepaintsOnlyTheBorderRing)
 {
-    auto *button = add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
+    auto *button =
+        add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
     show();
     QTest::qWait(50);
     PaintRecorder recorder;
@@ -258,8 +274,10 @@ TEST_F(ActionButtonTest, KeyboardReachesAndPressesTheButton)
 {
     auto *field = new QLineEdit;
     layout->addWidget(field);
-    auto *button = add(new OrvaneActionButton(QStringLiteral("Update"), Glyph::systemUpdate, counting(), false));
-    auto *disabled = add(new OrvaneActionButton(QStringLiteral("Downloading…"), Glyph::downloading, {}, false));
+    auto *button = add(
+        new OrvaneActionButton(QStringLiteral("Update"), Glyph::systemUpdate, counting(), false));
+    auto *disabled =
+        add(new OrvaneActionButton(QStringLiteral("Downloading…"), Glyph::downloading, {}, false));
     show();
     window.activateWindow();
     field->setFocus();
@@ -277,9 +295,11 @@ TEST_F(ActionButtonTest, KeyboardReachesAndPressesTheButton)
 TEST_F(ActionButtonTest, StatesScreenshot)
 {
     add(new OrvaneActionButton(QStringLiteral("Install"), Glyph::download, counting(), false));
-    auto *hovered = add(new OrvaneActionButton(QStringLiteral("Update"), Glyph::systemUpdate, counting(), false));
+    auto *hovered = add(
+        new OrvaneActionButton(QStringLiteral("Update"), Glyph::systemUpdate, counting(), false));
     add(new OrvaneActionButton(QStringLiteral("Downloading…"), Glyph::downloading, {}, false));
-    auto *busy = add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
+    auto *busy =
+        add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
     show();
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();

@@ -34,7 +34,8 @@ CatalogEntry entry(const QString &name, bool comingSoon = false, bool manifest =
 
 AppRelease release(const QString &version)
 {
-    return {version, QStringLiteral("https://www.orvane.example/a.dmg"), QStringLiteral("a.dmg"), std::nullopt};
+    return {version, QStringLiteral("https://www.orvane.example/a.dmg"), QStringLiteral("a.dmg"),
+            std::nullopt};
 }
 
 InstalledAppInfo installed(const QString &version)
@@ -81,7 +82,8 @@ protected:
 
     void show(const AppRowState &row)
     {
-        card->rebuild(row, [this] { ++installs; }, [this] { ++productPages; });
+        card->rebuild(
+            row, [this] { ++installs; }, [this] { ++productPages; });
         if (!window.isVisible()) {
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -98,8 +100,10 @@ protected:
                 action ? card->actionButton()->label() : card->disabledPill()->text(),
                 action ? card->actionButton()->isEnabled() : card->disabledPill()->isEnabled(),
                 action && card->actionButton()->busy(),
-                card->captionLabel()->isVisible() ? std::optional(card->captionLabel()->text()) : std::nullopt,
-                card->progressLabel()->isVisible() ? std::optional(card->progressLabel()->text()) : std::nullopt};
+                card->captionLabel()->isVisible() ? std::optional(card->captionLabel()->text())
+                                                  : std::nullopt,
+                card->progressLabel()->isVisible() ? std::optional(card->progressLabel()->text())
+                                                   : std::nullopt};
     }
 
     QWidget window;
@@ -109,21 +113,86 @@ protected:
 };
 
 const RowSpec rowSpecs[] = {
-    {"not_installed", entry(QStringLiteral("Quill")), {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))}, AppActionPhase::idle, 0, 0, std::nullopt},
-    {"up_to_date", entry(QStringLiteral("Quill")), {InstallState::upToDate, installed(QStringLiteral("2.0.0")), release(QStringLiteral("2.0.0"))}, AppActionPhase::idle, 0, 0, std::nullopt},
-    {"update_available", entry(QStringLiteral("Quill")), {InstallState::updateAvailable, installed(QStringLiteral("1.2.0")), release(QStringLiteral("1.3.0"))}, AppActionPhase::idle, 0, 0, std::nullopt},
-    {"unknown", entry(QStringLiteral("Quill")), {InstallState::unknown, installed(QStringLiteral("garbled")), release(QStringLiteral("2.0.0"))}, AppActionPhase::idle, 0, 0, std::nullopt},
-    {"coming_soon", entry(QStringLiteral("Loom"), true, false), {InstallState::unknown, {}, std::nullopt}, AppActionPhase::idle, 0, 0, std::nullopt},
-    {"no_release", entry(QStringLiteral("Quill")), {InstallState::unknown, {}, std::nullopt}, AppActionPhase::idle, 0, 0, std::nullopt},
-    {"no_installer", entry(QStringLiteral("Quill"), false, false), {InstallState::upToDate, installed(QStringLiteral("3.1.0")), std::nullopt}, AppActionPhase::idle, 0, 0, std::nullopt},
-    {"downloading_known_size", entry(QStringLiteral("Quill")), {InstallState::updateAvailable, installed(QStringLiteral("1.2.0")), release(QStringLiteral("1.3.0"))},
-     AppActionPhase::downloading, 5 * mebibyte, 10 * mebibyte, std::nullopt},
-    {"downloading_unknown_size", entry(QStringLiteral("Quill")), {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))},
-     AppActionPhase::downloading, 5 * mebibyte, 0, std::nullopt},
-    {"installing", entry(QStringLiteral("Quill")), {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))},
-     AppActionPhase::installing, 10 * mebibyte, 10 * mebibyte, std::nullopt},
-    {"error", entry(QStringLiteral("Quill")), {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))},
-     AppActionPhase::idle, 0, 0, QStringLiteral("Bad state: Checksum mismatch for a.dmg")},
+    {"not_installed",
+     entry(QStringLiteral("Quill")),
+     {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))},
+     AppActionPhase::idle,
+     0,
+     0,
+     std::nullopt},
+    {"up_to_date",
+     entry(QStringLiteral("Quill")),
+     {InstallState::upToDate, installed(QStringLiteral("2.0.0")), release(QStringLiteral("2.0.0"))},
+     AppActionPhase::idle,
+     0,
+     0,
+     std::nullopt},
+    {"update_available",
+     entry(QStringLiteral("Quill")),
+     {InstallState::updateAvailable, installed(QStringLiteral("1.2.0")),
+      release(QStringLiteral("1.3.0"))},
+     AppActionPhase::idle,
+     0,
+     0,
+     std::nullopt},
+    {"unknown",
+     entry(QStringLiteral("Quill")),
+     {InstallState::unknown, installed(QStringLiteral("garbled")),
+      release(QStringLiteral("2.0.0"))},
+     AppActionPhase::idle,
+     0,
+     0,
+     std::nullopt},
+    {"coming_soon",
+     entry(QStringLiteral("Loom"), true, false),
+     {InstallState::unknown, {}, std::nullopt},
+     AppActionPhase::idle,
+     0,
+     0,
+     std::nullopt},
+    {"no_release",
+     entry(QStringLiteral("Quill")),
+     {InstallState::unknown, {}, std::nullopt},
+     AppActionPhase::idle,
+     0,
+     0,
+     std::nullopt},
+    {"no_installer",
+     entry(QStringLiteral("Quill"), false, false),
+     {InstallState::upToDate, installed(QStringLiteral("3.1.0")), std::nullopt},
+     AppActionPhase::idle,
+     0,
+     0,
+     std::nullopt},
+    {"downloading_known_size",
+     entry(QStringLiteral("Quill")),
+     {InstallState::updateAvailable, installed(QStringLiteral("1.2.0")),
+      release(QStringLiteral("1.3.0"))},
+     AppActionPhase::downloading,
+     5 * mebibyte,
+     10 * mebibyte,
+     std::nullopt},
+    {"downloading_unknown_size",
+     entry(QStringLiteral("Quill")),
+     {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))},
+     AppActionPhase::downloading,
+     5 * mebibyte,
+     0,
+     std::nullopt},
+    {"installing",
+     entry(QStringLiteral("Quill")),
+     {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))},
+     AppActionPhase::installing,
+     10 * mebibyte,
+     10 * mebibyte,
+     std::nullopt},
+    {"error",
+     entry(QStringLiteral("Quill")),
+     {InstallState::notInstalled, {}, release(QStringLiteral("2.0.0"))},
+     AppActionPhase::idle,
+     0,
+     0,
+     QStringLiteral("Bad state: Checksum mismatch for a.dmg")},
 };
 
 TEST_F(AppCardTest, EveryRowStateShowsItsChipActionCaptionAndProgress)
@@ -134,7 +203,7 @@ TEST_F(AppCardTest, EveryRowStateShowsItsChipActionCaptionAndProgress)
         const char *action;
         bool actionEnabled;
         bool busy;
-        const char *caption; // null: none
+        const char *caption;  // null: none
         const char *progress; // null: none
     };
     const auto text = [](const char *value) {
@@ -143,15 +212,18 @@ TEST_F(AppCardTest, EveryRowStateShowsItsChipActionCaptionAndProgress)
     const std::vector<Want> expected = {
         {"Not installed", "Install", true, false, "Latest version: 2.0.0", nullptr},
         {"Up to date", "Installed", false, false, "Current version: 2.0.0", nullptr},
-        {"Update available", "Update", true, false, "Current version: 1.2.0 · Latest: 1.3.0", nullptr},
+        {"Update available", "Update", true, false, "Current version: 1.2.0 · Latest: 1.3.0",
+         nullptr},
         {"Status unknown", "Install", true, false, "Current version: garbled", nullptr},
         {"Coming soon", "Coming soon", false, false, nullptr, nullptr},
         {"Status unknown", "Not on this platform", false, false, nullptr, nullptr},
         {"Up to date", "Not on this platform", false, false, "Current version: 3.1.0", nullptr},
         {"Update available", "Downloading…", false, false, "Current version: 1.2.0 · Latest: 1.3.0",
          "Downloading… 50% (5.0 / 10.0 MB)"},
-        {"Not installed", "Downloading…", false, false, "Latest version: 2.0.0", "Downloading… 5.0 MB"},
-        {"Not installed", "Installing…", false, true, "Latest version: 2.0.0", "Running installer…"},
+        {"Not installed", "Downloading…", false, false, "Latest version: 2.0.0",
+         "Downloading… 5.0 MB"},
+        {"Not installed", "Installing…", false, true, "Latest version: 2.0.0",
+         "Running installer…"},
         {"Not installed", "Install", true, false, "Latest version: 2.0.0", nullptr},
     };
     ASSERT_EQ(std::size(rowSpecs), expected.size());
@@ -166,8 +238,10 @@ TEST_F(AppCardTest, EveryRowStateShowsItsChipActionCaptionAndProgress)
         EXPECT_EQ(actual.caption, text(expected[i].caption)) << title;
         EXPECT_EQ(actual.progress, text(expected[i].progress)) << title;
         EXPECT_EQ(card->errorLabel()->isVisible(), rowSpecs[i].error.has_value()) << title;
-        EXPECT_TRUE(saveScreenshot(card, QStringLiteral("app_card_%1").arg(QLatin1String(title))).size() > 0
-                    || qEnvironmentVariableIsEmpty("ORVANE_TEST_BUILD_DIR"));
+        EXPECT_TRUE(
+            saveScreenshot(card, QStringLiteral("app_card_%1").arg(QLatin1String(title))).size() >
+                0 ||
+            qEnvironmentVariableIsEmpty("ORVANE_TEST_BUILD_DIR"));
     }
 }
 
@@ -180,11 +254,13 @@ TEST_F(AppCardTest, ProgressBarFollowsThePhase)
         qint64 total;
         std::optional<qreal> value;
     };
-    for (const Case &c : {Case{AppActionPhase::downloading, 5 * mebibyte, 10 * mebibyte, 0.5},
-                          Case{AppActionPhase::downloading, 5 * mebibyte, 0, std::nullopt},
-                          Case{AppActionPhase::downloading, 12 * mebibyte, 10 * mebibyte, 1.0},
-                          Case{AppActionPhase::installing, 10 * mebibyte, 10 * mebibyte, std::nullopt}}) {
-        show(AppRowState{rowSpecs[0].entry, rowSpecs[0].status, c.phase, c.received, c.total, std::nullopt});
+    for (const Case &c :
+         {Case{AppActionPhase::downloading, 5 * mebibyte, 10 * mebibyte, 0.5},
+          Case{AppActionPhase::downloading, 5 * mebibyte, 0, std::nullopt},
+          Case{AppActionPhase::downloading, 12 * mebibyte, 10 * mebibyte, 1.0},
+          Case{AppActionPhase::installing, 10 * mebibyte, 10 * mebibyte, std::nullopt}}) {
+        show(AppRowState{rowSpecs[0].entry, rowSpecs[0].status, c.phase, c.received, c.total,
+                         std::nullopt});
         EXPECT_EQ(card->progressBar()->value(), c.value);
         EXPECT_EQ(card->progressBar()->height(), 6);
     }
@@ -194,8 +270,10 @@ TEST_F(AppCardTest, ErrorIsShownInRedUnderTheTopRow)
 {
     show(rowSpecs[10].row());
     EXPECT_EQ(card->errorLabel()->text(), QStringLiteral("Bad state: Checksum mismatch for a.dmg"));
-    EXPECT_EQ(card->errorLabel()->palette().color(QPalette::WindowText).rgb(), QColor(0xFFFF5252).rgb());
-    EXPECT_LT(card->errorLabel()->mapTo(card, QPoint()).y(), card->actionButton()->mapTo(card, QPoint()).y());
+    EXPECT_EQ(card->errorLabel()->palette().color(QPalette::WindowText).rgb(),
+              QColor(0xFFFF5252).rgb());
+    EXPECT_LT(card->errorLabel()->mapTo(card, QPoint()).y(),
+              card->actionButton()->mapTo(card, QPoint()).y());
 }
 
 TEST_F(AppCardTest, ButtonsRunTheirActions)
@@ -244,15 +322,25 @@ TEST(AppCardCaption, VersionCaptionRules)
         std::optional<QString> caption;
     };
     const std::vector<Case> cases = {
-        {{InstallState::updateAvailable, installed(QStringLiteral("1.2.0")), release(QStringLiteral("1.3.0"))}, false,
+        {{InstallState::updateAvailable, installed(QStringLiteral("1.2.0")),
+          release(QStringLiteral("1.3.0"))},
+         false,
          QStringLiteral("Current version: 1.2.0 · Latest: 1.3.0")},
-        {{InstallState::upToDate, installed(QStringLiteral("1.3.0")), release(QStringLiteral("1.3.0"))}, false,
+        {{InstallState::upToDate, installed(QStringLiteral("1.3.0")),
+          release(QStringLiteral("1.3.0"))},
+         false,
          QStringLiteral("Current version: 1.3.0")},
-        {{InstallState::notInstalled, {}, release(QStringLiteral("1.3.0"))}, false, QStringLiteral("Latest version: 1.3.0")},
-        {{InstallState::upToDate, installed(QStringLiteral("1.3.0")), release(QStringLiteral("1.3.0"))}, true, std::nullopt},
+        {{InstallState::notInstalled, {}, release(QStringLiteral("1.3.0"))},
+         false,
+         QStringLiteral("Latest version: 1.3.0")},
+        {{InstallState::upToDate, installed(QStringLiteral("1.3.0")),
+          release(QStringLiteral("1.3.0"))},
+         true,
+         std::nullopt},
         {{InstallState::unknown, {}, std::nullopt}, false, std::nullopt},
         // An empty installed version does not count; the latest one is shown instead.
-        {{InstallState::upToDate, installed(QString()), release(QStringLiteral("1.3.0"))}, false,
+        {{InstallState::upToDate, installed(QString()), release(QStringLiteral("1.3.0"))},
+         false,
          QStringLiteral("Latest version: 1.3.0")},
     };
     for (const Case &c : cases)
@@ -263,11 +351,14 @@ TEST(AppCardText, DownloadLabelsAndBarValues)
 {
     const QString prefix = QStringLiteral("Downloading… ");
     EXPECT_EQ(DownloadText::label(prefix, 5 * mebibyte, 0), QStringLiteral("Downloading… 5.0 MB"));
-    EXPECT_EQ(DownloadText::label(prefix, 5 * mebibyte, 10 * mebibyte), QStringLiteral("Downloading… 50% (5.0 / 10.0 MB)"));
+    EXPECT_EQ(DownloadText::label(prefix, 5 * mebibyte, 10 * mebibyte),
+              QStringLiteral("Downloading… 50% (5.0 / 10.0 MB)"));
     // Above the total: 100 %, the megabytes unclamped.
-    EXPECT_EQ(DownloadText::label(prefix, 12 * mebibyte, 10 * mebibyte), QStringLiteral("Downloading… 100% (12.0 / 10.0 MB)"));
+    EXPECT_EQ(DownloadText::label(prefix, 12 * mebibyte, 10 * mebibyte),
+              QStringLiteral("Downloading… 100% (12.0 / 10.0 MB)"));
     // Halves round away from zero.
-    EXPECT_EQ(DownloadText::label(prefix, 1, 200), QStringLiteral("Downloading… 1% (0.0 / 0.0 MB)"));
+    EXPECT_EQ(DownloadText::label(prefix, 1, 200),
+              QStringLiteral("Downloading… 1% (0.0 / 0.0 MB)"));
     EXPECT_EQ(DownloadText::label(prefix, 0, 0), QStringLiteral("Downloading… 0.0 MB"));
     EXPECT_EQ(DownloadText::megabytes(1572864), QStringLiteral("1.5"));
     EXPECT_EQ(DownloadText::label(QStringLiteral("Downloading update… "), 3 * mebibyte / 2, 0),

@@ -63,12 +63,14 @@ TEST_F(HomePartsTest, DialogClosesByItsRules)
     };
     show();
     for (const DialogCase &c : cases) {
-        const ConfirmDialog::Texts texts{QStringLiteral("Sign out?"),
-                                         QStringLiteral("You will need to sign in again to manage Zivovurede installs."),
-                                         QStringLiteral("Cancel"), QStringLiteral("Sign out")};
+        const ConfirmDialog::Texts texts{
+            QStringLiteral("Sign out?"),
+            QStringLiteral("You will need to sign in again to manage Zivovurede installs."),
+            QStringLiteral("Cancel"), QStringLiteral("Sign out")};
         QPointer<ConfirmDialog> dialog = new ConfirmDialog(&window, texts, c.dismissible);
         std::optional<std::optional<bool>> result;
-        QObject::connect(dialog, &ConfirmDialog::finished, [&](std::optional<bool> answer) { result = answer; });
+        QObject::connect(dialog, &ConfirmDialog::finished,
+                         [&](std::optional<bool> answer) { result = answer; });
         const std::string how = c.how;
         if (how == "escape")
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -90,8 +92,10 @@ TEST_F(HomePartsTest, DialogKeepsKeyboardFocusInside)
     auto *outside = new QPushButton(QStringLiteral("Behind"));
     layout->addWidget(outside);
     show();
-    auto *dialog = new ConfirmDialog(&window, {QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Later"),
-                                               QStringLiteral("Update now")}, false);
+    auto *dialog = new ConfirmDialog(&window,
+                                     {QStringLiteral("T"), QStringLiteral("M"),
+                                      QStringLiteral("Later"), QStringLiteral("Update now")},
+                                     false);
     EXPECT_TRUE(dialog->confirmButton()->hasFocus());
     QTest::keyClick(dialog->confirmButton(), Qt::Key_Tab);
     EXPECT_TRUE(dialog->cancelButton()->hasFocus());
@@ -132,7 +136,9 @@ TEST_F(HomePartsTest, HeaderShowsRefreshingAndEmail)
     EXPECT_GE(header->signOutButton()->width(), 40);
 
     // A long email is cut at 200 pixels with an ellipsis.
-    header->rebuild({}, false, QStringLiteral("a.very.long.name.for.an.account@an-unusually-long-domain.example"));
+    header->rebuild(
+        {}, false,
+        QStringLiteral("a.very.long.name.for.an.account@an-unusually-long-domain.example"));
     EXPECT_LE(header->emailLabel()->width(), 200);
     EXPECT_TRUE(header->emailLabel()->text().endsWith(QChar(0x2026)));
 }
@@ -152,23 +158,27 @@ TEST_F(HomePartsTest, SelfUpdateBannerFollowsThePhase)
     QTest::mouseClick(banner->updateButton(), Qt::LeftButton);
     EXPECT_EQ(updates, 1);
 
-    banner->rebuild({notice, std::nullopt, AppActionPhase::downloading, 3 * 1048576 / 2, 0}, [&] { ++updates; });
+    banner->rebuild({notice, std::nullopt, AppActionPhase::downloading, 3 * 1048576 / 2, 0},
+                    [&] { ++updates; });
     EXPECT_FALSE(banner->updateButton()->isVisible());
     EXPECT_TRUE(banner->progressBar()->isIndeterminate());
     EXPECT_EQ(banner->progressLabel()->text(), QStringLiteral("Downloading update… 1.5 MB"));
 
     banner->rebuild({notice, std::nullopt, AppActionPhase::downloading, 1048576, 4 * 1048576}, {});
     EXPECT_EQ(banner->progressBar()->value(), 0.25);
-    EXPECT_EQ(banner->progressLabel()->text(), QStringLiteral("Downloading update… 25% (1.0 / 4.0 MB)"));
+    EXPECT_EQ(banner->progressLabel()->text(),
+              QStringLiteral("Downloading update… 25% (1.0 / 4.0 MB)"));
 
     banner->rebuild({notice, std::nullopt, AppActionPhase::installing, 0, 0}, {});
     EXPECT_TRUE(banner->progressBar()->isIndeterminate());
     EXPECT_EQ(banner->progressLabel()->text(), QStringLiteral("Installing update and restarting…"));
 
-    banner->rebuild({notice, QStringLiteral("Unsupported operation: not a disk image"), AppActionPhase::idle, 0, 0},
+    banner->rebuild({notice, QStringLiteral("Unsupported operation: not a disk image"),
+                     AppActionPhase::idle, 0, 0},
                     [&] { ++updates; });
     EXPECT_TRUE(banner->errorLabel()->isVisible());
-    EXPECT_EQ(banner->errorLabel()->palette().color(QPalette::WindowText).rgb(), QColor(0xFFEF4444).rgb());
+    EXPECT_EQ(banner->errorLabel()->palette().color(QPalette::WindowText).rgb(),
+              QColor(0xFFEF4444).rgb());
     EXPECT_TRUE(banner->updateButton()->isVisible());
 }
 
@@ -181,7 +191,8 @@ AppRowState plainRow(int index)
     entry.latestManifestUrl = QStringLiteral("https://www.orvane.example/m.json");
     AppRelease latest{QStringLiteral("1.0.0"), QStringLiteral("https://www.orvane.example/a.dmg"),
                       QStringLiteral("a.dmg"), std::nullopt};
-    return {entry, {InstallState::notInstalled, {}, latest}, AppActionPhase::idle, 0, 0, std::nullopt};
+    return {entry,       {InstallState::notInstalled, {}, latest}, AppActionPhase::idle, 0, 0,
+            std::nullopt};
 }
 
 TEST_F(HomePartsTest, LongListBuildsOnlyWhatIsNearTheView)
@@ -216,7 +227,8 @@ TEST_F(HomePartsTest, TabWalksTheCardsInOrderAndScrollsThemIntoView)
     for (int i = 0; i < 50; ++i)
         rows.push_back(plainRow(i));
     list->rebuild(int(rows.size()), [&rows](AppCard *card, int index) {
-        card->rebuild(rows[size_t(index)], [] {}, [] {});
+        card->rebuild(
+            rows[size_t(index)], [] {}, [] {});
     });
     QCoreApplication::processEvents();
     list->card(0)->actionButton()->setFocus();
@@ -253,7 +265,8 @@ TEST_F(HomePartsTest, PullToRefreshIndicatorStaysUntilTheRefreshCompletes)
     layout->addWidget(list);
     show();
     std::vector<AppRowState> rows = {plainRow(0), plainRow(1)};
-    list->rebuild(2, [&rows](AppCard *card, int index) { card->rebuild(rows[size_t(index)], {}, {}); });
+    list->rebuild(
+        2, [&rows](AppCard *card, int index) { card->rebuild(rows[size_t(index)], {}, {}); });
     PendingRefresh refresh;
     list->setOnRefresh([&refresh] { return refresh.run(); });
     QWidget *viewport = list->viewport();

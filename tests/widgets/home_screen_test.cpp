@@ -32,7 +32,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray launcherRelease = R"({"version": "1.1.0", "downloadUrl": "/downloads/orvane-core/Orvane-Core-1.1.0.dmg",
+const QByteArray launcherRelease =
+    R"({"version": "1.1.0", "downloadUrl": "/downloads/orvane-core/Orvane-Core-1.1.0.dmg",
                                        "filename": "Orvane-Core-1.1.0.dmg"})";
 
 // A home screen with a real controller in a window, against the maker's site on loopback.
@@ -46,13 +47,15 @@ protected:
         UpdateNotificationService::resetInstance();
         awaitTask(UpdateNotificationService::instance().initialize());
         const QByteArray base = site.baseUrl().toUtf8();
-        site.route("GET", "/downloads/orvane-core/catalog.json", SiteResponse::json(R"({"baseUrl": ")" + base + R"(", "apps": [
+        site.route("GET", "/downloads/orvane-core/catalog.json",
+                   SiteResponse::json(R"({"baseUrl": ")" + base + R"(", "apps": [
             {"id": "quill", "name": "Quill", "tagline": "Notes that keep up.", "productUrl": "/quill",
              "latestManifest": "/downloads/quill/latest.json"},
             {"id": "atlas", "name": "Atlas", "comingSoon": true}]})"));
         site.route("GET", "/downloads/quill/latest.json", SiteResponse::json(R"({"version": "1.3.0",
             "downloadUrl": "/downloads/quill/Quill-1.3.0.dmg", "filename": "Quill-1.3.0.dmg"})"));
-        site.route("GET", "/downloads/quill/Quill-1.3.0.dmg", SiteResponse::text("quill installer", "application/octet-stream"));
+        site.route("GET", "/downloads/quill/Quill-1.3.0.dmg",
+                   SiteResponse::text("quill installer", "application/octet-stream"));
         window.resize(1100, 760);
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
@@ -70,9 +73,12 @@ protected:
     // A session stored by an earlier launch.
     void signIn()
     {
-        platform.secureStore->values.insert(OrvaneAuthService::accessTokenKey, QStringLiteral("access"));
-        platform.secureStore->values.insert(OrvaneAuthService::refreshTokenKey, QStringLiteral("refresh"));
-        platform.preferences->values.insert(OrvaneAuthService::emailKey, QStringLiteral("ada@orvane.example"));
+        platform.secureStore->values.insert(OrvaneAuthService::accessTokenKey,
+                                            QStringLiteral("access"));
+        platform.secureStore->values.insert(OrvaneAuthService::refreshTokenKey,
+                                            QStringLiteral("refresh"));
+        platform.preferences->values.insert(OrvaneAuthService::emailKey,
+                                            QStringLiteral("ada@orvane.example"));
         OrvaneAuthService::resetInstance();
         awaitTask(OrvaneAuthService::instance().initialize());
         ASSERT_TRUE(OrvaneAuthService::instance().isSignedIn());
@@ -92,8 +98,14 @@ protected:
     }
 
     HomeView *view() const { return screen->view(); }
-    bool listShown() const { return view()->cardList()->isVisible() && view()->cardList()->builtCount() == 2; }
-    static bool eventually(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
+    bool listShown() const
+    {
+        return view()->cardList()->isVisible() && view()->cardList()->builtCount() == 2;
+    }
+    static bool eventually(const std::function<bool()> &condition)
+    {
+        return QTest::qWaitFor(condition, 20000);
+    }
 
     void shot(const QString &name)
     {
@@ -134,7 +146,8 @@ TEST_F(HomeScreenTest, ConfirmedSignOutEndsTheSession)
     createScreen();
     ASSERT_TRUE(eventually([&] { return listShown(); }));
     int authChanges = 0;
-    QObject::connect(&OrvaneAuthService::instance(), &OrvaneAuthService::changed, screen, [&] { ++authChanges; });
+    QObject::connect(&OrvaneAuthService::instance(), &OrvaneAuthService::changed, screen,
+                     [&] { ++authChanges; });
 
     QTest::mouseClick(view()->header()->signOutButton(), Qt::LeftButton);
     ASSERT_NE(view()->openDialog(), nullptr);
@@ -156,9 +169,11 @@ TEST_F(HomeScreenTest, TheCardsActOnTheController)
 
     QTest::mouseClick(view()->cardList()->card(0)->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return !open.invocations().isEmpty(); }));
-    EXPECT_EQ(open.invocations().first(), QStringList{folder.filePath(QStringLiteral("downloads/Quill-1.3.0.dmg"))});
+    EXPECT_EQ(open.invocations().first(),
+              QStringList{folder.filePath(QStringLiteral("downloads/Quill-1.3.0.dmg"))});
     // The refresh that follows the install.
-    EXPECT_TRUE(eventually([&] { return site.requestCount("GET", "/downloads/orvane-core/catalog.json") == 2; }));
+    EXPECT_TRUE(eventually(
+        [&] { return site.requestCount("GET", "/downloads/orvane-core/catalog.json") == 2; }));
 }
 
 TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVersion)
@@ -168,14 +183,16 @@ TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVers
     ASSERT_TRUE(eventually([&] { return view()->openDialog() != nullptr; }));
 
     EXPECT_TRUE(view()->selfUpdateBanner()->isVisible());
-    EXPECT_EQ(view()->selfUpdateBanner()->message(), QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."));
+    EXPECT_EQ(view()->selfUpdateBanner()->message(),
+              QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."));
     ConfirmDialog *dialog = view()->openDialog();
     EXPECT_EQ(dialog->panel()->accessibleName(), QStringLiteral("Update Orvane Core?"));
     QStringList texts;
     for (const QLabel *label : dialog->findChildren<QLabel *>())
         texts.append(label->accessibleName());
-    EXPECT_TRUE(texts.contains(QStringLiteral("Version 1.1.0 is available. You are on 1.0.0. Install now to get the "
-                                              "latest fixes and features.")))
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Version 1.1.0 is available. You are on 1.0.0. Install now to get the "
+                       "latest fixes and features.")))
         << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(platform.notifications->shown.size(), 1);
     shot(QStringLiteral("self_update_dialog"));
@@ -188,7 +205,8 @@ TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVers
     awaitTask(screen->controller().refresh());
     QTest::qWait(50);
     EXPECT_EQ(view()->openDialog(), nullptr);
-    EXPECT_EQ(platform.windowManager->calls, QStringList({QStringLiteral("show"), QStringLiteral("focus")}));
+    EXPECT_EQ(platform.windowManager->calls,
+              QStringList({QStringLiteral("show"), QStringLiteral("focus")}));
     EXPECT_TRUE(view()->selfUpdateBanner()->isVisible());
 }
 
@@ -208,7 +226,8 @@ TEST_F(HomeScreenTest, DisposalDuringARefreshDetachesThePromptAndTheRefreshCompl
     EXPECT_EQ(site.requestCount("GET", "/downloads/orvane-core/catalog.json"), 1);
     // A launcher update found now prompts nobody.
     awaitTask(UpdateNotificationService::instance().handleSelfUpdateAvailable(
-        AppRelease{QStringLiteral("1.2.0"), site.url(QStringLiteral("/x.dmg")), QStringLiteral("x.dmg"), std::nullopt}));
+        AppRelease{QStringLiteral("1.2.0"), site.url(QStringLiteral("/x.dmg")),
+                   QStringLiteral("x.dmg"), std::nullopt}));
     EXPECT_EQ(platform.notifications->shown.size(), 1);
 }
 

@@ -30,24 +30,30 @@ std::shared_ptr<AppRowState> row(const QString &name, InstallState state, const 
     entry.tagline = QStringLiteral("%1 for your Mac, from Orvane Labs.").arg(name);
     entry.productUrl = QStringLiteral("https://www.orvane.example/%1").arg(entry.id);
     if (!comingSoon)
-        entry.latestManifestUrl = QStringLiteral("https://www.orvane.example/%1.json").arg(entry.id);
+        entry.latestManifestUrl =
+            QStringLiteral("https://www.orvane.example/%1.json").arg(entry.id);
     entry.comingSoon = comingSoon;
     AppInstallStatus status{state, {}, std::nullopt};
     if (!installed.isEmpty())
         status.installed = {installed, QStringLiteral("/Applications/%1.app").arg(name)};
     if (!latest.isEmpty())
-        status.latest = AppRelease{latest, QStringLiteral("https://www.orvane.example/a.dmg"), QStringLiteral("a.dmg"), std::nullopt};
-    return std::make_shared<AppRowState>(AppRowState{entry, status, AppActionPhase::idle, 0, 0, std::nullopt});
+        status.latest = AppRelease{latest, QStringLiteral("https://www.orvane.example/a.dmg"),
+                                   QStringLiteral("a.dmg"), std::nullopt};
+    return std::make_shared<AppRowState>(
+        AppRowState{entry, status, AppActionPhase::idle, 0, 0, std::nullopt});
 }
 
 std::vector<std::shared_ptr<AppRowState>> catalogRows()
 {
-    auto downloading = row(QStringLiteral("Loom"), InstallState::notInstalled, QString(), QStringLiteral("0.9.2"));
+    auto downloading =
+        row(QStringLiteral("Loom"), InstallState::notInstalled, QString(), QStringLiteral("0.9.2"));
     downloading->phase = AppActionPhase::downloading;
     downloading->receivedBytes = 23 * 1048576;
     downloading->totalBytes = 61 * 1048576;
-    return {row(QStringLiteral("Quill"), InstallState::updateAvailable, QStringLiteral("1.2.0"), QStringLiteral("1.3.0")),
-            row(QStringLiteral("Lumen"), InstallState::upToDate, QStringLiteral("4.0.1"), QStringLiteral("4.0.1")),
+    return {row(QStringLiteral("Quill"), InstallState::updateAvailable, QStringLiteral("1.2.0"),
+                QStringLiteral("1.3.0")),
+            row(QStringLiteral("Lumen"), InstallState::upToDate, QStringLiteral("4.0.1"),
+                QStringLiteral("4.0.1")),
             downloading,
             row(QStringLiteral("Atlas"), InstallState::unknown, QString(), QString(), true)};
 }
@@ -88,7 +94,8 @@ protected:
         if (QWidget *focused = QApplication::focusWidget(); focused && !view->openDialog())
             focused->clearFocus();
         QTest::qWait(30);
-        EXPECT_FALSE(saveScreenshot(&window, QStringLiteral("home_%1").arg(QLatin1String(name))).isEmpty());
+        EXPECT_FALSE(
+            saveScreenshot(&window, QStringLiteral("home_%1").arg(QLatin1String(name))).isEmpty());
     }
 
     HomeState listed()
@@ -120,8 +127,9 @@ TEST_F(HomeViewTest, FirstDisplayShowsOnlyTheLoadingRingAndABusyRefreshButton)
     EXPECT_FALSE(view->header()->refreshButton()->isEnabled());
     EXPECT_TRUE(view->header()->refreshSpinner()->isVisible());
     EXPECT_EQ(view->introduction()->accessibleName(),
-              QStringLiteral("Install and update Zivovurede apps from www.orvane.example. We detect what you "
-                             "already have and compare it to the latest release."));
+              QStringLiteral(
+                  "Install and update Zivovurede apps from www.orvane.example. We detect what you "
+                  "already have and compare it to the latest release."));
     shot("loading");
 }
 
@@ -151,8 +159,10 @@ TEST_F(HomeViewTest, ListWithNoticesShowsEveryCardAndKeepsRowsDuringAFailedRefre
     EXPECT_EQ(view->cardList()->count(), 4);
     EXPECT_TRUE(view->catalogNotice()->isVisible());
     EXPECT_TRUE(view->selfUpdateBanner()->isVisible());
-    EXPECT_LT(view->catalogNotice()->mapTo(view, QPoint()).y(), view->selfUpdateBanner()->mapTo(view, QPoint()).y());
-    EXPECT_TRUE(view->catalogNotice()->message().startsWith(QStringLiteral("Using built-in product list (catalog not on www.orvane.example yet).")));
+    EXPECT_LT(view->catalogNotice()->mapTo(view, QPoint()).y(),
+              view->selfUpdateBanner()->mapTo(view, QPoint()).y());
+    EXPECT_TRUE(view->catalogNotice()->message().startsWith(
+        QStringLiteral("Using built-in product list (catalog not on www.orvane.example yet).")));
     shot("list");
 
     QTest::mouseClick(view->cardList()->card(0)->actionButton(), Qt::LeftButton);
@@ -188,7 +198,8 @@ TEST_F(HomeViewTest, SignOutAsksFirstAndOnlyAConfirmationSignsOut)
         int signOuts;
     };
     int expected = 0;
-    for (const Case c : {Case{"escape", 0}, Case{"outside", 0}, Case{"cancel", 0}, Case{"confirm", 1}}) {
+    for (const Case c :
+         {Case{"escape", 0}, Case{"outside", 0}, Case{"cancel", 0}, Case{"confirm", 1}}) {
         QTest::mouseClick(view->header()->signOutButton(), Qt::LeftButton);
         ConfirmDialog *dialog = view->openDialog();
         ASSERT_NE(dialog, nullptr) << c.how;
@@ -252,8 +263,8 @@ TEST_F(HomeViewTest, NoSelfUpdateDialogWhileAnUpdateRuns)
 {
     HomeState state = listed();
     state.selfUpdateVersion = QStringLiteral("1.1.0");
-    state.selfUpdate = {QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."), std::nullopt,
-                        AppActionPhase::downloading, 5 * 1048576, 20 * 1048576};
+    state.selfUpdate = {QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."),
+                        std::nullopt, AppActionPhase::downloading, 5 * 1048576, 20 * 1048576};
     view->rebuild(state);
     view->promptSelfUpdateDialog();
     QTest::qWait(20);
@@ -273,7 +284,8 @@ TEST_F(HomeViewTest, KeyboardReachesHeaderButtonsAndCards)
     for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
         if (!button->isVisible())
             continue;
-        const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        const QString name =
+            button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
         EXPECT_FALSE(name.isEmpty()) << button->metaObject()->className();
     }
 }

@@ -61,7 +61,8 @@ TEST_F(SnackBarTest, MessageShowsAtTheBottomCentreOfTheWindow)
     SnackBarMessenger::instance().show(QStringLiteral("Signed in as ada@example.com"));
     QWidget *bar = SnackBarMessenger::instance().currentBar();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(), QStringLiteral("Signed in as ada@example.com"));
+    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(),
+              QStringLiteral("Signed in as ada@example.com"));
     EXPECT_EQ(bar->accessibleName(), QStringLiteral("Signed in as ada@example.com"));
     EXPECT_EQ(bar->parentWidget(), &window);
     EXPECT_EQ(bar->geometry().bottom(), window.height() - 24 - 1);
@@ -77,7 +78,8 @@ TEST_F(SnackBarTest, BarStaysOverTheNewScreenWhenScreensAreSwapped)
     screen(&window, QStringLiteral("Home"));
     QTest::qWait(0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(), QStringLiteral("Signed in as ada@example.com"));
+    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(),
+              QStringLiteral("Signed in as ada@example.com"));
     EXPECT_TRUE(barIsOnTop());
     EXPECT_FALSE(saveScreenshot(&window, QStringLiteral("snack_bar_over_screen")).isEmpty());
 }
@@ -86,7 +88,8 @@ TEST_F(SnackBarTest, BarGoesAwayAfterItsDuration)
 {
     SnackBarMessenger::instance().show(QStringLiteral("Code sent"), 30ms);
     EXPECT_FALSE(SnackBarMessenger::instance().currentMessage().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([] { return SnackBarMessenger::instance().currentBar() == nullptr; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return SnackBarMessenger::instance().currentBar() == nullptr; }));
     EXPECT_TRUE(SnackBarMessenger::instance().currentMessage().isEmpty());
 }
 

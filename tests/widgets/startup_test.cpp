@@ -143,10 +143,11 @@ TEST_F(StartupTest, TheGateSwapsTheWholeScreenWithTheSession)
     awaitTask(OrvaneAuthService::instance().signOut());
     EXPECT_TRUE(QTest::qWaitFor([&firstHome] { return firstHome.isNull(); }));
     EXPECT_NE(gate.findChild<SignInScreen *>(), nullptr);
-    const qsizetype catalogRequests = site.requestCount("GET", "/downloads/orvane-core/catalog.json");
+    const qsizetype catalogRequests =
+        site.requestCount("GET", "/downloads/orvane-core/catalog.json");
 
-    EXPECT_EQ(awaitTask(OrvaneAuthService::instance().signInWithPassword(QStringLiteral("ada@example.com"),
-                                                                          QStringLiteral("secret"))),
+    EXPECT_EQ(awaitTask(OrvaneAuthService::instance().signInWithPassword(
+                  QStringLiteral("ada@example.com"), QStringLiteral("secret"))),
               std::nullopt);
     QPointer<HomeScreen> secondHome = gate.findChild<HomeScreen *>();
     ASSERT_NE(secondHome, nullptr);

@@ -41,18 +41,30 @@ TEST_F(ThemeTest, DarkSchemeHasTheLaunchersColours)
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
     const std::vector<std::pair<QColor, QRgb>> expected = {
-        {theme.colors.primary, 0xFFFF6A2B},     {theme.colors.onPrimary, 0xFF050506},
-        {theme.colors.secondary, 0xFF03DAC6},   {theme.colors.onSecondary, 0xFF000000},
-        {theme.colors.error, 0xFFCF6679},       {theme.colors.onError, 0xFF000000},
-        {theme.colors.surface, 0xFF0A0A0A},     {theme.colors.onSurface, 0xFFF4F4F5},
-        {theme.colors.outline, 0xFF2A2A2A},     {theme.colors.background, 0xFF121212},
-        {theme.colors.onBackground, 0xFFFFFFFF}, {theme.screenBackground, 0xFF050506},
-        {theme.topBarBackground, 0xFF050506},   {theme.topBarForeground, 0xFFF4F4F5},
-        {theme.cardColor, 0xFF121214},          {theme.cardBorder, 0xFF1A1A1A},
-        {theme.textButtonForeground, 0xFFFF6A2B}, {theme.iconButtonColor, 0xFF9CA3AF},
-        {theme.progressColor, 0xFFFF6A2B},      {theme.linearTrackColor, 0xFF1A1A1A},
-        {theme.scrollThumb, 0xFF2A2A2A},        {theme.fieldFill, 0xFF0A0A0A},
-        {theme.fieldBorder, 0xFF2A2A2A},        {theme.fieldFocusBorder, 0xFFFF6A2B},
+        {theme.colors.primary, 0xFFFF6A2B},
+        {theme.colors.onPrimary, 0xFF050506},
+        {theme.colors.secondary, 0xFF03DAC6},
+        {theme.colors.onSecondary, 0xFF000000},
+        {theme.colors.error, 0xFFCF6679},
+        {theme.colors.onError, 0xFF000000},
+        {theme.colors.surface, 0xFF0A0A0A},
+        {theme.colors.onSurface, 0xFFF4F4F5},
+        {theme.colors.outline, 0xFF2A2A2A},
+        {theme.colors.background, 0xFF121212},
+        {theme.colors.onBackground, 0xFFFFFFFF},
+        {theme.screenBackground, 0xFF050506},
+        {theme.topBarBackground, 0xFF050506},
+        {theme.topBarForeground, 0xFFF4F4F5},
+        {theme.cardColor, 0xFF121214},
+        {theme.cardBorder, 0xFF1A1A1A},
+        {theme.textButtonForeground, 0xFFFF6A2B},
+        {theme.iconButtonColor, 0xFF9CA3AF},
+        {theme.progressColor, 0xFFFF6A2B},
+        {theme.linearTrackColor, 0xFF1A1A1A},
+        {theme.scrollThumb, 0xFF2A2A2A},
+        {theme.fieldFill, 0xFF0A0A0A},
+        {theme.fieldBorder, 0xFF2A2A2A},
+        {theme.fieldFocusBorder, 0xFFFF6A2B},
     };
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(expected[i].first.rgba(), expected[i].second) << "colour " << i;
@@ -108,7 +120,8 @@ TEST_F(ThemeTest, PillStylesMatchTheirTables)
     }
     // The hover highlight is the text colour laid over the fill.
     EXPECT_EQ(filled.highlighted(0.08).rgba(), 0xFFFF763Cu);
-    EXPECT_EQ(outlined.highlighted(0.08), QColor::fromRgbF(0x9C / 255.0, 0xA3 / 255.0, 0xAF / 255.0, 0.08));
+    EXPECT_EQ(outlined.highlighted(0.08),
+              QColor::fromRgbF(0x9C / 255.0, 0xA3 / 255.0, 0xAF / 255.0, 0.08));
 }
 
 TEST_F(ThemeTest, FilledAndOutlinedButtonsArePillsOfTheirColours)
@@ -180,7 +193,8 @@ TEST_F(ThemeTest, EveryIconHasItsGlyphInTheBundledFont)
 
 TEST_F(ThemeTest, IconTakesItsColour)
 {
-    const QImage image = OrvaneIcons::pixmap(OrvaneIcons::Glyph::lock, QColor(0xFF9CA3AF), 48).toImage();
+    const QImage image =
+        OrvaneIcons::pixmap(OrvaneIcons::Glyph::lock, QColor(0xFF9CA3AF), 48).toImage();
     const QColor centre = image.pixelColor(24, 36);
     ASSERT_GT(centre.alpha(), 200);
     EXPECT_EQ(centre.rgb(), QColor(0xFF9CA3AF).rgb());
@@ -200,8 +214,9 @@ TEST_F(ThemeTest, KitSheetScreenshot)
     auto *title = new QLabel(QStringLiteral("Title text"));
     OrvaneTheme::applyTextStyle(title, theme.title);
     auto *body = new QLabel;
-    OrvaneTheme::setParagraph(body, QStringLiteral("Body text over two lines, to show the line height of "
-                                                   "the body style when a sentence wraps."),
+    OrvaneTheme::setParagraph(body,
+                              QStringLiteral("Body text over two lines, to show the line height of "
+                                             "the body style when a sentence wraps."),
                               theme.body);
     auto *field = new QLineEdit;
     field->setPlaceholderText(QStringLiteral("Email"));

@@ -45,9 +45,9 @@ QWidget *gapBox(int gap, QWidget *content, QWidget *parent)
 bool offersAction(const AppRowState &row)
 {
     const InstallState state = row.status.state;
-    return row.entry.hasDesktopInstaller() && row.status.latest
-           && (state == InstallState::notInstalled || state == InstallState::updateAvailable
-               || state == InstallState::unknown);
+    return row.entry.hasDesktopInstaller() && row.status.latest &&
+           (state == InstallState::notInstalled || state == InstallState::updateAvailable ||
+            state == InstallState::unknown);
 }
 
 // The label of the disabled pill that stands where no action is offered.
@@ -63,15 +63,15 @@ QString disabledPillLabel(const AppRowState &row)
 } // namespace
 
 AppCard::AppCard(QWidget *parent)
-    : QFrame(parent), _icon(new AppIcon(this)),
-      _name(textLabel(OrvaneTheme::dark().title, this)),
+    : QFrame(parent), _icon(new AppIcon(this)), _name(textLabel(OrvaneTheme::dark().title, this)),
       _tagline(textLabel(OrvaneTheme::dark().body, this)),
       _chip(new OrvaneStatusChip(InstallState::unknown, false, this)),
       _progressBar(new OrvaneLinearProgress(6, this)),
       _progressLabel(textLabel({OrvaneTheme::font(12), QColor(accent)}, this)),
       _error(textLabel({OrvaneTheme::font(14), QColor(errorRed)}, this)),
       _action(new OrvaneActionButton(QString(), Glyph::download, {}, false, this)),
-      _disabledPill(new QPushButton(this)), _productPage(new QPushButton(QStringLiteral("Product page"), this)),
+      _disabledPill(new QPushButton(this)),
+      _productPage(new QPushButton(QStringLiteral("Product page"), this)),
       _caption(textLabel({OrvaneTheme::font(12), QColor(captionGrey)}, this))
 {
     OrvaneTheme::styleCard(this);
@@ -162,8 +162,8 @@ void AppCard::_rebuildProgress(const AppRowState &row)
         _progressLabel->clear();
         break;
     case AppActionPhase::downloading:
-        _progressLabel->setText(
-            DownloadText::label(QStringLiteral("Downloading… "), row.receivedBytes, row.totalBytes));
+        _progressLabel->setText(DownloadText::label(QStringLiteral("Downloading… "),
+                                                    row.receivedBytes, row.totalBytes));
         break;
     case AppActionPhase::installing:
         _progressLabel->setText(QStringLiteral("Running installer…"));
@@ -190,9 +190,11 @@ void AppCard::_rebuildAction(const AppRowState &row, std::function<void()> onIns
         break;
     case AppActionPhase::idle:
         if (row.status.state == InstallState::updateAvailable)
-            _action->rebuild(QStringLiteral("Update"), Glyph::systemUpdate, std::move(onInstall), false);
+            _action->rebuild(QStringLiteral("Update"), Glyph::systemUpdate, std::move(onInstall),
+                             false);
         else
-            _action->rebuild(QStringLiteral("Install"), Glyph::download, std::move(onInstall), false);
+            _action->rebuild(QStringLiteral("Install"), Glyph::download, std::move(onInstall),
+                             false);
         break;
     }
 }
@@ -205,7 +207,8 @@ std::optional<QString> AppCard::versionCaption(const AppInstallStatus &status, b
     const std::optional<QString> latest =
         status.latest ? std::optional<QString>(status.latest->version) : std::nullopt;
     if (status.state == InstallState::updateAvailable && installed && latest)
-        return QStringLiteral("Current version: ") + *installed + QStringLiteral(" · Latest: ") + *latest;
+        return QStringLiteral("Current version: ") + *installed + QStringLiteral(" · Latest: ") +
+               *latest;
     if (installed && !installed->isEmpty())
         return QStringLiteral("Current version: ") + *installed;
     if (latest && !latest->isEmpty())

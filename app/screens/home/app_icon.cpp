@@ -130,7 +130,8 @@ void AppIcon::_showPicture(const QImage &raster, const QByteArray &svg)
     const QRectF square(0, 0, side, side);
     if (!svg.isEmpty()) {
         QSvgRenderer renderer(svg);
-        QSizeF size = renderer.defaultSize().isEmpty() ? QSizeF(side, side) : QSizeF(renderer.defaultSize());
+        QSizeF size =
+            renderer.defaultSize().isEmpty() ? QSizeF(side, side) : QSizeF(renderer.defaultSize());
         size.scale(square.size(), Qt::KeepAspectRatio);
         QRectF target(QPointF(0, 0), size);
         target.moveCenter(square.center());

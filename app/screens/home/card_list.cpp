@@ -6,8 +6,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -227,7 +227,8 @@ void CardList::_startRefresh()
     _runRefresh(this, _onRefresh);
 }
 
-QCoro::Task<> CardList::_runRefresh(QPointer<CardList> list, std::function<QCoro::Task<>()> onRefresh)
+QCoro::Task<> CardList::_runRefresh(QPointer<CardList> list,
+                                    std::function<QCoro::Task<>()> onRefresh)
 {
     co_await onRefresh();
     if (!list)

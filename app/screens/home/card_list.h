@@ -50,7 +50,8 @@ private:
     void _setPull(qreal distance);
     void _release();
     void _startRefresh();
-    static QCoro::Task<> _runRefresh(QPointer<CardList> list, std::function<QCoro::Task<>()> onRefresh);
+    static QCoro::Task<> _runRefresh(QPointer<CardList> list,
+                                     std::function<QCoro::Task<>()> onRefresh);
 
     QWidget *_content;
     QVBoxLayout *_layout;

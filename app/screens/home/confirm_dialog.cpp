@@ -20,16 +20,18 @@ constexpr QColor backdrop(0, 0, 0, 138); // black at 54 %
 
 ConfirmDialog::ConfirmDialog(QWidget *window, const Texts &texts, bool dismissible)
     : QWidget(window), _dismissible(dismissible), _panel(new QWidget(this)),
-      _cancel(new QPushButton(texts.cancel, _panel)), _confirm(new QPushButton(texts.confirm, _panel))
+      _cancel(new QPushButton(texts.cancel, _panel)),
+      _confirm(new QPushButton(texts.confirm, _panel))
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
     setObjectName(QStringLiteral("orvaneDialog"));
     _panel->setAccessibleName(texts.title);
     _panel->setObjectName(QStringLiteral("orvaneDialogPanel"));
     _panel->setAttribute(Qt::WA_StyledBackground);
-    _panel->setStyleSheet(QStringLiteral("#orvaneDialogPanel { background-color: %1; border: 1px solid %2;"
-                                         " border-radius: 28px; }")
-                              .arg(QColor(panelFill).name(), QColor(panelBorder).name()));
+    _panel->setStyleSheet(
+        QStringLiteral("#orvaneDialogPanel { background-color: %1; border: 1px solid %2;"
+                       " border-radius: 28px; }")
+            .arg(QColor(panelFill).name(), QColor(panelBorder).name()));
     _panel->setFixedWidth(panelWidth);
 
     auto *title = new QLabel(texts.title, _panel);

@@ -13,8 +13,8 @@ QString DownloadText::label(const QString &prefix, qint64 received, qint64 total
     if (total <= 0)
         return prefix + megabytes(received) + QStringLiteral(" MB");
     const double percent = std::clamp(double(received) / double(total) * 100.0, 0.0, 100.0);
-    return prefix + QString::number(qint64(std::round(percent))) + QStringLiteral("% (")
-           + megabytes(received) + QStringLiteral(" / ") + megabytes(total) + QStringLiteral(" MB)");
+    return prefix + QString::number(qint64(std::round(percent))) + QStringLiteral("% (") +
+           megabytes(received) + QStringLiteral(" / ") + megabytes(total) + QStringLiteral(" MB)");
 }
 
 std::optional<qreal> DownloadText::barValue(AppActionPhase phase, qint64 received, qint64 total)

@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 ErrorState::ErrorState(QWidget *parent)
-    : QWidget(parent), _message(new QLabel(this)), _retry(new QPushButton(QStringLiteral("Try again"), this))
+    : QWidget(parent), _message(new QLabel(this)),
+      _retry(new QPushButton(QStringLiteral("Try again"), this))
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
     auto *icon = new QLabel(this);

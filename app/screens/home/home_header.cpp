@@ -94,8 +94,8 @@ QLabel *logo(QWidget *parent)
     clip.addRoundedRect(inner, 7, 7);
     painter.setClipPath(clip);
     const QImage image(QStringLiteral(":/assets/branding/orvane_core_logo.png"));
-    const QImage cropped = image.scaled((inner.size() * ratio).toSize(), Qt::KeepAspectRatioByExpanding,
-                                        Qt::SmoothTransformation);
+    const QImage cropped = image.scaled((inner.size() * ratio).toSize(),
+                                        Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     painter.drawImage(inner, cropped);
     painter.end();
     auto *label = new QLabel(parent);
@@ -152,7 +152,8 @@ HomeHeader::HomeHeader(std::function<void()> onSignOut, QWidget *parent)
 void HomeHeader::rebuild(std::function<void()> onRefresh, bool refreshing, const QString &email)
 {
     _onRefresh = std::move(onRefresh);
-    const QString elided = _email->fontMetrics().elidedText(email, Qt::ElideRight, _email->maximumWidth());
+    const QString elided =
+        _email->fontMetrics().elidedText(email, Qt::ElideRight, _email->maximumWidth());
     _email->setText(elided);
     _email->setToolTip(elided == email ? QString() : email);
     _email->setVisible(!email.isEmpty());

@@ -50,17 +50,21 @@ QWidget *centred(QWidget *child, QWidget *parent)
 HomeView::HomeView(HomeActions actions, QWidget *parent)
     : QWidget(parent), _actions(std::move(actions)),
       _header(new HomeHeader([this] { _confirmSignOut(); })), _introduction(new QLabel(this)),
-      _notice(new NoticeBox(this)), _banner(new SelfUpdateBanner(this)), _body(new QStackedWidget(this)),
-      _loading(new OrvaneCircularProgress(36, 4)), _errorState(new ErrorState), _list(new CardList)
+      _notice(new NoticeBox(this)), _banner(new SelfUpdateBanner(this)),
+      _body(new QStackedWidget(this)), _loading(new OrvaneCircularProgress(36, 4)),
+      _errorState(new ErrorState), _list(new CardList)
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
     setAutoFillBackground(true);
-    OrvaneTheme::setParagraph(_introduction,
-                              QStringLiteral("Install and update Zivovurede apps from ") + BuildInfo::siteHost()
-                                  + QStringLiteral(". We detect what you already have and compare it to the latest release."),
-                              theme.body);
-    _notice->setMessage(QStringLiteral("Using built-in product list (catalog not on ") + BuildInfo::siteHost()
-                        + QStringLiteral(" yet). Install buttons still use live download manifests when available."));
+    OrvaneTheme::setParagraph(
+        _introduction,
+        QStringLiteral("Install and update Zivovurede apps from ") + BuildInfo::siteHost() +
+            QStringLiteral(
+                ". We detect what you already have and compare it to the latest release."),
+        theme.body);
+    _notice->setMessage(
+        QStringLiteral("Using built-in product list (catalog not on ") + BuildInfo::siteHost() +
+        QStringLiteral(" yet). Install buttons still use live download manifests when available."));
     _notice->hide();
     _banner->hide();
     _body->addWidget(centred(_loading, _body));
@@ -94,7 +98,8 @@ HomeView::HomeView(HomeActions actions, QWidget *parent)
 void HomeView::rebuild(const HomeState &state)
 {
     _state = state;
-    _header->rebuild([this] { _actions.refresh(); }, state.loading, state.email.value_or(QString()));
+    _header->rebuild([this] { _actions.refresh(); }, state.loading,
+                     state.email.value_or(QString()));
     _notice->parentWidget()->setVisible(state.catalogNotice.has_value());
     _notice->setVisible(state.catalogNotice.has_value());
     const bool banner = state.selfUpdateVersion.has_value();
@@ -116,8 +121,9 @@ void HomeView::rebuild(const HomeState &state)
         const std::shared_ptr<AppRowState> row = _state.rows[size_t(index)];
         const QString id = row->entry.id;
         const QString productUrl = row->entry.productUrl;
-        card->rebuild(*row, [this, id] { _actions.installOrUpdate(id); },
-                      [this, productUrl] { _actions.openProductPage(productUrl); });
+        card->rebuild(
+            *row, [this, id] { _actions.installOrUpdate(id); },
+            [this, productUrl] { _actions.openProductPage(productUrl); });
     });
 }
 
@@ -130,12 +136,14 @@ void HomeView::_confirmSignOut()
 
 QCoro::Task<> HomeView::_runSignOut(QPointer<HomeView> view)
 {
-    view->_dialog = new ConfirmDialog(view->window(),
-                                      {QStringLiteral("Sign out?"),
-                                       QStringLiteral("You will need to sign in again to manage Zivovurede installs."),
-                                       QStringLiteral("Cancel"), QStringLiteral("Sign out")},
-                                      true);
-    const std::optional<bool> result = co_await qCoro(view->_dialog.data(), &ConfirmDialog::finished);
+    view->_dialog = new ConfirmDialog(
+        view->window(),
+        {QStringLiteral("Sign out?"),
+         QStringLiteral("You will need to sign in again to manage Zivovurede installs."),
+         QStringLiteral("Cancel"), QStringLiteral("Sign out")},
+        true);
+    const std::optional<bool> result =
+        co_await qCoro(view->_dialog.data(), &ConfirmDialog::finished);
     if (!view)
         co_return;
     view->_dialog = nullptr;
@@ -163,14 +171,16 @@ void HomeView::promptSelfUpdateDialog()
 QCoro::Task<> HomeView::_showSelfUpdateDialog(QPointer<HomeView> view, QString version)
 {
     view->_selfUpdateDialogOpen = true;
-    view->_dialog = new ConfirmDialog(view->window(),
-                                      {QStringLiteral("Update Orvane Core?"),
-                                       QStringLiteral("Version ") + version + QStringLiteral(" is available. You are on ")
-                                           + BuildInfo::version()
-                                           + QStringLiteral(". Install now to get the latest fixes and features."),
-                                       QStringLiteral("Later"), QStringLiteral("Update now")},
-                                      false);
-    const std::optional<bool> result = co_await qCoro(view->_dialog.data(), &ConfirmDialog::finished);
+    view->_dialog = new ConfirmDialog(
+        view->window(),
+        {QStringLiteral("Update Orvane Core?"),
+         QStringLiteral("Version ") + version + QStringLiteral(" is available. You are on ") +
+             BuildInfo::version() +
+             QStringLiteral(". Install now to get the latest fixes and features."),
+         QStringLiteral("Later"), QStringLiteral("Update now")},
+        false);
+    const std::optional<bool> result =
+        co_await qCoro(view->_dialog.data(), &ConfirmDialog::finished);
     if (!view)
         co_return;
     view->_dialog = nullptr;

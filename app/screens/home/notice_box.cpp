@@ -20,13 +20,16 @@ QString withAlpha(qreal alpha)
 
 } // namespace
 
-NoticeBox::NoticeBox(QWidget *parent) : QFrame(parent), _message(new QLabel(this)), _layout(new QVBoxLayout(this))
+NoticeBox::NoticeBox(QWidget *parent)
+    : QFrame(parent), _message(new QLabel(this)), _layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("orvaneNotice"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#orvaneNotice { background-color: %1; border: 1px solid %2; border-radius: %3px; }")
-                      .arg(withAlpha(0.12), withAlpha(0.35))
-                      .arg(radius));
+    setStyleSheet(
+        QStringLiteral(
+            "#orvaneNotice { background-color: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(withAlpha(0.12), withAlpha(0.35))
+            .arg(radius));
     // The border's pixel counts in the frame's contents.
     _layout->setContentsMargins(padding - 1, padding - 1, padding - 1, padding - 1);
     _layout->setSpacing(0);

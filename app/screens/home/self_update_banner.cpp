@@ -18,8 +18,8 @@ constexpr QRgb track = 0xFF2A2A2A;
 
 SelfUpdateBanner::SelfUpdateBanner(QWidget *parent)
     : NoticeBox(parent), _errorBox(new QWidget(this)), _error(new QLabel(_errorBox)),
-      _button(new OrvaneActionButton(QStringLiteral("Update Orvane Core"), OrvaneIcons::Glyph::systemUpdate,
-                                     {}, false, this)),
+      _button(new OrvaneActionButton(QStringLiteral("Update Orvane Core"),
+                                     OrvaneIcons::Glyph::systemUpdate, {}, false, this)),
       _progress(new QWidget(this)), _bar(new OrvaneLinearProgress(6, _progress)),
       _progressLabel(new QLabel(_progress))
 {
@@ -63,8 +63,8 @@ void SelfUpdateBanner::rebuild(const State &state, std::function<void()> onUpdat
         _progressLabel->clear();
         break;
     case AppActionPhase::downloading:
-        _progressLabel->setText(
-            DownloadText::label(QStringLiteral("Downloading update… "), state.received, state.total));
+        _progressLabel->setText(DownloadText::label(QStringLiteral("Downloading update… "),
+                                                    state.received, state.total));
         break;
     case AppActionPhase::installing:
         _progressLabel->setText(QStringLiteral("Installing update and restarting…"));
