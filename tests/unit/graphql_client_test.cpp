@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "loopback_site.h"
 #include "services/orvane_graphql.h"
+#include "support/build_info.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST_F(GraphqlClientTest, CallsAreIndependentAndMayOverlap)
 TEST(GraphqlEndpoint, IsTheSitesAccountPath)
 {
     EXPECT_EQ(OrvaneGraphql::instance().endpoint(),
-              QStringLiteral(ORVANE_SITE_BASE_URL) + QStringLiteral("/api/core/graphql"));
+              BuildInfo::siteBaseUrl() + QStringLiteral("/api/core/graphql"));
 }
 
 } // namespace
