@@ -1,8 +1,9 @@
 #pragma once
 
-#include "controllers/install_state.h"
+#include "controllers/app_action_phase.h"
 #include "models/app_release.h"
 #include "models/catalog_entry.h"
+#include "models/install_state.h"
 #include "models/installed_app_info.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controllers/install_state.h"
+#include "models/install_state.h"
 
 #include <QColor>
 #include <QWidget>

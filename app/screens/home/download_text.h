@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controllers/install_state.h"
+#include "controllers/app_action_phase.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controllers/install_state.h"
+#include "controllers/app_action_phase.h"
 #include "screens/home/notice_box.h"
 
 #include <functional>

@@ -7,10 +7,3 @@ enum class InstallState {
     updateAvailable,
     unknown,
 };
-
-// The running action of a row, or of the launcher's own update.
-enum class AppActionPhase {
-    idle,
-    downloading,
-    installing,
-};
