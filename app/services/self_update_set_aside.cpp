@@ -45,8 +45,11 @@ void removeTree(const QString &path)
 void SelfUpdateSetAside::moveAside(const QStringList &paths)
 {
     for (const QString &path : paths) {
-        if (!QFileInfo(path).isDir())
+        if (!QFileInfo(path).isDir()) {
+            if (!isTaken(path))
+                _freed.append(path);
             continue;
+        }
         const QString asidePath = freeAsidePath(path);
         if (const std::error_code error = renameFolder(path, asidePath)) {
             putBack();
@@ -54,12 +57,14 @@ void SelfUpdateSetAside::moveAside(const QStringList &paths)
                                   path, QString::fromStdString(error.message()));
         }
         _moved.append({path, asidePath});
+        _freed.append(path);
     }
 }
 
 void SelfUpdateSetAside::restore(const QString &copyTarget)
 {
-    removeTree(copyTarget);
+    if (_freed.contains(copyTarget))
+        removeTree(copyTarget);
     putBack();
 }
 
@@ -68,6 +73,7 @@ void SelfUpdateSetAside::putBack()
     for (const Moved &moved : _moved)
         renameFolder(moved.asidePath, moved.path);
     _moved.clear();
+    _freed.clear();
 }
 
 void SelfUpdateSetAside::discard()
@@ -75,4 +81,5 @@ void SelfUpdateSetAside::discard()
     for (const Moved &moved : _moved)
         removeTree(moved.asidePath);
     _moved.clear();
+    _freed.clear();
 }

@@ -12,8 +12,9 @@ public:
     // Moves each folder of `paths` that exists aside, under a free name beside it. When one cannot
     // be moved, those already moved are put back and the move's FileSystemError is thrown.
     void moveAside(const QStringList &paths);
-    // Removes what a failed copy left at `copyTarget` and puts every set-aside folder back. A
-    // folder that cannot be put back stays under its set-aside name.
+    // Removes what a failed copy made at `copyTarget` and puts every set-aside folder back.
+    // Whatever stood at `copyTarget` and was not moved aside (a file, a link) is not the copy's and
+    // stays. A folder that cannot be put back stays under its set-aside name.
     void restore(const QString &copyTarget);
     // Removes the set-aside folders; one that cannot be removed stays.
     void discard();
@@ -28,4 +29,6 @@ private:
     };
 
     QList<Moved> _moved;
+    // The paths of moveAside at which nothing stood once it was done.
+    QStringList _freed;
 };

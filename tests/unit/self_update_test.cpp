@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -135,8 +136,9 @@ protected:
 
     QStringList applications() const
     {
+        // System: a dangling link is listed too.
         return QDir(rooted(QStringLiteral("/Applications")))
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
 
     QStringList quietDetach(const QString &mountPoint) const
@@ -373,6 +375,43 @@ TEST_F(SelfUpdate, AFailedCopyPutsTheInstalledBundlesBack)
     EXPECT_EQ(order().constLast(), QStringLiteral("hdiutil"));
     EXPECT_EQ(hdiutil.invocations().constLast(), quietDetach(kMountPoint));
     expectLaunchersUntouched("ditto cannot be started");
+}
+
+TEST_F(SelfUpdate, AFailedCopyLeavesWhatItNeverMovedAsideAtTheTarget)
+{
+    const QString target = rooted(kInstalled);
+    const QString elsewhere = rooted(QStringLiteral("/elsewhere"));
+    TestFiles::write(elsewhere, "elsewhere");
+    const struct
+    {
+        const char *name;
+        std::function<void()> place;
+    } cases[] = {
+        {"a file", [&] { TestFiles::write(target, "a file"); }},
+        {"a link to a file", [&] { QFile::link(elsewhere, target); }},
+        {"a dangling link", [&] { QFile::link(rooted(QStringLiteral("/nowhere")), target); }},
+    };
+    script(ditto, "mkdir -p \"$2/Contents\" && echo partial > \"$2/Contents/partial\"; exit 3");
+    for (const auto &testCase : cases) {
+        QFile::remove(target);
+        writeBundle(kOther, "older build");
+        testCase.place();
+        const QFileInfo before(target);
+        EXPECT_EQ(updateFailure(),
+                  QStringLiteral("Exception: Could not install update (exit code 3)."))
+            << testCase.name;
+        const QFileInfo after(target);
+        EXPECT_TRUE(after.isFile() || after.isSymLink()) << testCase.name;
+        EXPECT_EQ(after.isSymLink(), before.isSymLink()) << testCase.name;
+        EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget()) << testCase.name;
+        if (!before.isSymLink()) {
+            EXPECT_EQ(TestFiles::read(target), "a file") << testCase.name;
+        }
+        EXPECT_EQ(TestFiles::read(rooted(kOther + kExecutable)), "older build") << testCase.name;
+        EXPECT_EQ(applications(), (QStringList{QStringLiteral("Orvane Core.app"),
+                                               QStringLiteral("orvane_core_app.app")}))
+            << testCase.name;
+    }
 }
 
 } // namespace
