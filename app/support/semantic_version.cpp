@@ -6,10 +6,11 @@ namespace {
 
 const QRegularExpression &versionPattern()
 {
+    // \A and \z bind to the very ends of the text: "$" would also match before a final line break.
     static const QRegularExpression pattern(
-        QStringLiteral("^([0-9]+)\\.([0-9]+)\\.([0-9]+)"
+        QStringLiteral("\\A([0-9]+)\\.([0-9]+)\\.([0-9]+)"
                        "(?:-([0-9A-Za-z-]+(?:\\.[0-9A-Za-z-]+)*))?"
-                       "(?:\\+([0-9A-Za-z-]+(?:\\.[0-9A-Za-z-]+)*))?$"));
+                       "(?:\\+([0-9A-Za-z-]+(?:\\.[0-9A-Za-z-]+)*))?\\z"));
     return pattern;
 }
 

@@ -149,6 +149,7 @@ TEST(AppRelease, AVersionThatDoesNotParseCountsAsZero)
         {"", "0.0.0"},
         {"1.0", "0.0.0"},
         {"v2.0.0", "0.0.0"},
+        {"1.4.2\n", "0.0.0"},
         {"1234567890123456789012345678901234567890.0.0", "0.0.0"},
     };
     for (const auto &testCase : cases) {

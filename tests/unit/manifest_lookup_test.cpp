@@ -226,15 +226,11 @@ TEST_F(ManifestLookupTest, TheLauncherReleaseMustBeNewerThanTheRunningBuild)
         const char *version;
         bool offered;
     } cases[] = {
-        {"1.0.0", false},
-        {"1.0.0-beta", false},
-        {"1.0", false},
-        {"0.9.9", false},
-        {"", false},
-        {"1.0.1", true},
-        {"1.0.0+5", true},
-        {"2.0.0-rc.1", true},
-        {"1234567890123456789012345678901234567890.0.0", false},
+        {"1.0.0", false},     {"1.0.0-beta", false},
+        {"1.0", false},       {"1.0.1\\n", false}, // a line break, escaped in the manifest's JSON
+        {"0.9.9", false},     {"", false},
+        {"1.0.1", true},      {"1.0.0+5", true},
+        {"2.0.0-rc.1", true}, {"1234567890123456789012345678901234567890.0.0", false},
     };
     for (const auto &testCase : cases) {
         const QString version = QString::fromUtf8(testCase.version);
