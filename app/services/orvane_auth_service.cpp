@@ -5,6 +5,7 @@
 #include "platform/secure_store.h"
 #include "support/errors.h"
 
+#include <exception>
 #include <memory>
 
 namespace {
@@ -83,6 +84,23 @@ QCoro::Task<void> moveTokensToSecureStore(std::shared_ptr<PreferencesStore> pref
         co_await secureStore->write(OrvaneAuthService::refreshTokenKey, *refreshToken);
     co_await preferences->remove(OrvaneAuthService::accessTokenKey);
     co_await preferences->remove(OrvaneAuthService::refreshTokenKey);
+}
+
+// Takes back the tokens that a failed save had written (`written` of the two, in the order they
+// are written): the access token returns to the session in memory, and the refresh token, which
+// is never kept to be put back, goes. Best effort: the save's own failure is what gets reported.
+QCoro::Task<void> takeBackTokens(std::shared_ptr<SecureStore> secureStore, int written,
+                                 std::optional<QString> previousAccessToken)
+{
+    try {
+        if (written >= 2)
+            co_await secureStore->remove(OrvaneAuthService::refreshTokenKey);
+        if (written >= 1 && previousAccessToken)
+            co_await secureStore->write(OrvaneAuthService::accessTokenKey, *previousAccessToken);
+        else if (written >= 1)
+            co_await secureStore->remove(OrvaneAuthService::accessTokenKey);
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -188,18 +206,28 @@ QCoro::Task<void> OrvaneAuthService::_persistSession(QString accessToken, QStrin
     const std::optional<QString> previousEmail = _email;
     _accessToken = accessToken;
     _email = email;
+    std::shared_ptr<SecureStore> secureStore;
+    int tokensWritten = 0;
+    std::exception_ptr failure;
     try {
-        const std::shared_ptr<SecureStore> secureStore = PlatformRegistry::instance().secureStore();
+        secureStore = PlatformRegistry::instance().secureStore();
         const std::shared_ptr<PreferencesStore> preferences =
             PlatformRegistry::instance().preferences();
         co_await secureStore->write(accessTokenKey, accessToken);
+        ++tokensWritten;
         co_await secureStore->write(refreshTokenKey, refreshToken);
+        ++tokensWritten;
         co_await preferences->setString(emailKey, email);
     } catch (...) {
-        // A session that could not be stored is not kept: the caller reports the failure.
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A session that could not be stored is kept neither in memory nor in the stores: the
+        // caller reports the failure, and the next start must not find the session either.
         _accessToken = previousAccessToken;
         _email = previousEmail;
-        throw;
+        co_await takeBackTokens(secureStore, tokensWritten, previousAccessToken);
+        std::rethrow_exception(failure);
     }
     Q_EMIT changed();
 }

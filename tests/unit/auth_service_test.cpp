@@ -277,6 +277,7 @@ TEST_F(AuthServiceTest, AnUnreachableEndpointReturnsTheTransportsOwnText)
 
 TEST_F(AuthServiceTest, AStoreThatFailsWhileSavingLeavesNoSessionAndNoTokenInItsText)
 {
+    fakes.secureStore->values.insert(accessKey, QString());
     initialize();
     account.addAccount(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
     fakes.secureStore->failing = true;
@@ -296,6 +297,13 @@ TEST_F(AuthServiceTest, AStoreThatFailsWhileSavingLeavesNoSessionAndNoTokenInIts
         EXPECT_FALSE(message->contains(token));
     EXPECT_FALSE(auth().isSignedIn());
     EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(secureValues(), (QMap<QString, QString>{{accessKey, QString()}}))
+        << "the tokens already written are taken back";
+
+    fakes.preferences->failing = false;
+    restart();
+    initialize();
+    EXPECT_FALSE(auth().isSignedIn()) << "the next start finds no session either";
 }
 
 TEST_F(AuthServiceTest, SignUpAsksToCheckTheInboxAndLeavesTheSessionAlone)
