@@ -37,8 +37,7 @@ HomeScreen::HomeScreen(ControllerSettings settings, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_view);
 
-    UpdateNotificationService::instance().attachHomeScreen(
-        [this] { _view->promptSelfUpdateDialog(); });
+    UpdateNotificationService::instance().attachHomeScreen([this] { _promptSelfUpdateDialog(); });
     connect(_controller.get(), &ZivovuRedeController::changed, this,
             &HomeScreen::_onControllerChanged);
     _controller->startAutoRefresh();
@@ -57,7 +56,15 @@ void HomeScreen::_onControllerChanged()
 {
     _view->rebuild(_state());
     if (_controller->selfUpdateRelease() && _controller->selfUpdatePhase() == AppActionPhase::idle)
-        _view->promptSelfUpdateDialog();
+        _promptSelfUpdateDialog();
+}
+
+void HomeScreen::_promptSelfUpdateDialog()
+{
+    std::optional<QString> version;
+    if (const std::optional<AppRelease> &release = _controller->selfUpdateRelease())
+        version = release->version;
+    _view->promptSelfUpdateDialog(version, _controller->selfUpdatePhase());
 }
 
 HomeState HomeScreen::_state() const

@@ -26,6 +26,7 @@ public:
 
 private:
     void _onControllerChanged();
+    void _promptSelfUpdateDialog();
     HomeState _state() const;
     static QCoro::Task<> _openProductPage(QString productUrl);
 

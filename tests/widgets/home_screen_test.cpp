@@ -182,7 +182,8 @@ TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVers
     createScreen();
     ASSERT_TRUE(eventually([&] { return view()->openDialog() != nullptr; }));
 
-    EXPECT_TRUE(view()->selfUpdateBanner()->isVisible());
+    // The dialog opens while the refresh goes on; the banner comes with the refresh's end.
+    ASSERT_TRUE(eventually([&] { return view()->selfUpdateBanner()->isVisible(); }));
     EXPECT_EQ(view()->selfUpdateBanner()->message(),
               QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."));
     ConfirmDialog *dialog = view()->openDialog();
@@ -208,6 +209,20 @@ TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVers
     EXPECT_EQ(platform.windowManager->calls,
               QStringList({QStringLiteral("show"), QStringLiteral("focus")}));
     EXPECT_TRUE(view()->selfUpdateBanner()->isVisible());
+}
+
+TEST_F(HomeScreenTest, TheDialogOpensFromTheControllersReleaseWhileTheRefreshStillRuns)
+{
+    site.route("GET", "/downloads/orvane-core/latest.json", SiteResponse::json(launcherRelease));
+    // The application's manifest would answer only after the refresh's time limit, so the refresh
+    // is still running when the notification service prompts the screen.
+    SiteResponse late = SiteResponse::json("{}");
+    late.delay = 1min;
+    site.route("GET", "/downloads/quill/latest.json", late);
+    createScreen();
+    ASSERT_TRUE(eventually([&] { return view()->openDialog() != nullptr; }));
+    EXPECT_TRUE(screen->controller().loading());
+    QTest::mouseClick(view()->openDialog()->cancelButton(), Qt::LeftButton);
 }
 
 TEST_F(HomeScreenTest, DisposalDuringARefreshDetachesThePromptAndTheRefreshCompletesUnseen)

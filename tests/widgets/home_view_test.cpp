@@ -228,7 +228,7 @@ TEST_F(HomeViewTest, SelfUpdateDialogIsOfferedOncePerVersionAfterTheNextFrame)
     state.selfUpdateVersion = QStringLiteral("1.1.0");
     state.selfUpdate.notice = QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0).");
     view->rebuild(state);
-    view->promptSelfUpdateDialog();
+    view->promptSelfUpdateDialog(state.selfUpdateVersion, AppActionPhase::idle);
     EXPECT_EQ(view->openDialog(), nullptr) << "the dialog waits for the next frame";
     QTest::qWait(20);
     ConfirmDialog *dialog = view->openDialog();
@@ -244,14 +244,14 @@ TEST_F(HomeViewTest, SelfUpdateDialogIsOfferedOncePerVersionAfterTheNextFrame)
     EXPECT_EQ(selfUpdates, 0);
 
     // Not again for the same version.
-    view->promptSelfUpdateDialog();
+    view->promptSelfUpdateDialog(state.selfUpdateVersion, AppActionPhase::idle);
     QTest::qWait(20);
     EXPECT_EQ(view->openDialog(), nullptr);
 
     // A newer release is offered, and accepting it starts the update.
     state.selfUpdateVersion = QStringLiteral("1.2.0");
     view->rebuild(state);
-    view->promptSelfUpdateDialog();
+    view->promptSelfUpdateDialog(state.selfUpdateVersion, AppActionPhase::idle);
     QTest::qWait(20);
     ASSERT_NE(view->openDialog(), nullptr);
     QTest::mouseClick(view->openDialog()->confirmButton(), Qt::LeftButton);
@@ -266,7 +266,7 @@ TEST_F(HomeViewTest, NoSelfUpdateDialogWhileAnUpdateRuns)
     state.selfUpdate = {QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."),
                         std::nullopt, AppActionPhase::downloading, 5 * 1048576, 20 * 1048576};
     view->rebuild(state);
-    view->promptSelfUpdateDialog();
+    view->promptSelfUpdateDialog(state.selfUpdateVersion, state.selfUpdate.phase);
     QTest::qWait(20);
     EXPECT_EQ(view->openDialog(), nullptr);
     EXPECT_TRUE(view->selfUpdateBanner()->progressBar()->isVisible());

@@ -153,10 +153,9 @@ QCoro::Task<> HomeView::_runSignOut(QPointer<HomeView> view)
     co_await signOut();
 }
 
-void HomeView::promptSelfUpdateDialog()
+void HomeView::promptSelfUpdateDialog(const std::optional<QString> &version, AppActionPhase phase)
 {
-    const std::optional<QString> version = _state.selfUpdateVersion;
-    if (!version || _state.selfUpdate.phase != AppActionPhase::idle || _selfUpdateDialogOpen)
+    if (!version || phase != AppActionPhase::idle || _selfUpdateDialogOpen)
         return;
     if (version == _lastPromptedVersion)
         return;

@@ -56,9 +56,11 @@ public:
 
     void rebuild(const HomeState &state);
 
-    // Offers the launcher update in a dialog, once per version for the life of this view,
-    // after the next frame, unless an update runs or a dialog is open.
-    void promptSelfUpdateDialog();
+    // Offers the launcher update `version` in a dialog, once per version for the life of this
+    // view, after the next frame, unless an update runs (`phase` is not idle) or a dialog is open.
+    // The caller passes the controller's state of the moment: a refresh finds the release before
+    // it notifies, so the last rebuild may not know it yet.
+    void promptSelfUpdateDialog(const std::optional<QString> &version, AppActionPhase phase);
 
     HomeHeader *header() const { return _header; }
     QLabel *introduction() const { return _introduction; }
