@@ -1,4 +1,5 @@
 // How much one frame of the action button's spinning border costs.
+#include "machine_load.h"
 #include "theme/orvane_theme.h"
 #include "widgets/orvane_action_button.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("%s\n", qPrintable(MachineLoad::describe()));
     OrvaneTheme::applyTo(app);
     QWidget window;
     auto *layout = new QHBoxLayout(&window);

@@ -2,15 +2,18 @@
 // `curl -o` from the same server: throughput and peak memory of each.
 //
 //   download_bench [size in MiB, default 1024] [folder to write into, default a temporary one]
+//                  [rounds, default 5]
 //
-// The loopback site runs in a child process of its own (this program started with --serve), so
-// that neither client shares a thread with the server. Three rounds, alternating which client goes
-// first; the best round of each is compared, as other work on the machine disturbs single runs.
-#include "await_task.h"
-#include "loopback_site.h"
+// The server runs in a child process of its own (this program started with --serve), so that
+// neither client shares a thread with it. The rounds alternate which client goes first; the
+// figures are the median and the spread of the per-round ratios.
+#include "generated_file_server.h"
+#include "machine_load.h"
+#include "ratio_rounds.h"
 #include "services/installer_service.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,11 +30,8 @@ constexpr qint64 kMiB = 1024 * 1024;
 
 int serve(qint64 size)
 {
-    LoopbackSite site;
-    SiteResponse body = SiteResponse::text({}, "application/octet-stream");
-    body.generatedBodySize = size;
-    site.route("GET", "/downloads/Bench.dmg", body);
-    std::printf("%s\n", qPrintable(site.url(QStringLiteral("/downloads/Bench.dmg"))));
+    GeneratedFileServer server(size);
+    std::printf("%s\n", qPrintable(server.url(QStringLiteral("/downloads/Bench.dmg"))));
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
@@ -59,22 +59,34 @@ struct Outcome
     qint64 peakKb = 0;
 };
 
+// The downloaded file, or the failure's text.
+QCoro::Task<QString> download(InstallerService *service, QString url, qint64 *calls)
+{
+    try {
+        const AppRelease release{QStringLiteral("1.0.0"), url, QStringLiteral("Bench.dmg"),
+                                 std::nullopt};
+        const auto count = [calls](qint64, qint64) { ++*calls; };
+        co_return co_await service->downloadRelease(release, count);
+    } catch (const std::exception &error) {
+        std::printf("service: download failed: %s\n", error.what());
+        co_return QString();
+    }
+}
+
 Outcome downloadWithService(const QString &url, const QString &folder)
 {
-    const qint64 before = peakResidentKb();
     InstallerSettings settings;
     settings.downloadsDirectory = folder;
     InstallerService service(std::make_unique<HttpClient>(), settings);
     qint64 calls = 0;
     QElapsedTimer timer;
     timer.start();
-    const QString file = awaitTask(service.downloadRelease(
-        AppRelease{QStringLiteral("1.0.0"), url, QStringLiteral("Bench.dmg"), std::nullopt},
-        [&calls](qint64, qint64) { ++calls; }));
-    Outcome outcome{timer.nsecsElapsed(), QFileInfo(file).size(), peakResidentKb()};
-    std::printf("service: %lld progress calls; peak resident %.1f MiB before, %.1f MiB after\n",
-                calls, before / 1024.0, outcome.peakKb / 1024.0);
-    QFile::remove(file);
+    const QString file = QCoro::waitFor(download(&service, url, &calls));
+    Outcome outcome{timer.nsecsElapsed(), file.isEmpty() ? 0 : QFileInfo(file).size(),
+                    peakResidentKb()};
+    std::printf("service: %lld progress calls\n", calls);
+    if (!file.isEmpty())
+        QFile::remove(file);
     return outcome;
 }
 
@@ -106,7 +118,9 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == QLatin1String("--serve"))
         return serve(arguments.value(2).toLongLong());
-    const qint64 size = (arguments.size() > 1 ? arguments[1].toLongLong() : 1024) * kMiB;
+    const qint64 size = arguments.value(1, QStringLiteral("1024")).toLongLong() * kMiB;
+    const int rounds = std::max(1, arguments.value(3, QStringLiteral("5")).toInt());
+    std::printf("%s\n", qPrintable(MachineLoad::describe()));
 
     QProcess server;
     server.start(app.applicationFilePath(), {QStringLiteral("--serve"), QString::number(size)});
@@ -117,43 +131,38 @@ int main(int argc, char **argv)
                              ? arguments[2] + QStringLiteral("/download_bench-XXXXXX")
                              : QDir::tempPath() + QStringLiteral("/download_bench-XXXXXX"));
 
-    Outcome service;
-    Outcome curl;
+    RatioRounds throughput(QStringLiteral("throughput service/curl"));
+    qint64 curlPeakKb = 0;
     bool complete = true;
-    for (int round = 0; round < 3; ++round) {
-        Outcome serviceRound;
-        Outcome curlRound;
+    for (int round = 0; round < rounds; ++round) {
+        Outcome service;
+        Outcome curl;
         if (round % 2 == 0) {
-            serviceRound = downloadWithService(url, folder.path());
-            curlRound = downloadWithCurl(url, folder.path());
+            service = downloadWithService(url, folder.path());
+            curl = downloadWithCurl(url, folder.path());
         } else {
-            curlRound = downloadWithCurl(url, folder.path());
-            serviceRound = downloadWithService(url, folder.path());
+            curl = downloadWithCurl(url, folder.path());
+            service = downloadWithService(url, folder.path());
         }
-        complete &= serviceRound.bytes == size && curlRound.bytes == size;
-        std::printf("round %d: service %.0f MiB/s, curl %.0f MiB/s\n", round + 1,
-                    megabytesPerSecond(serviceRound.bytes, serviceRound.nanoseconds),
-                    megabytesPerSecond(curlRound.bytes, curlRound.nanoseconds));
-        if (round == 0 || serviceRound.nanoseconds < service.nanoseconds)
-            service = serviceRound;
-        if (round == 0 || curlRound.nanoseconds < curl.nanoseconds)
-            curl = curlRound;
-        curl.peakKb = std::max(curl.peakKb, curlRound.peakKb);
+        complete &= service.bytes == size && curl.bytes == size;
+        const double serviceRate = megabytesPerSecond(service.bytes, service.nanoseconds);
+        const double curlRate = megabytesPerSecond(curl.bytes, curl.nanoseconds);
+        throughput.add(serviceRate, curlRate);
+        curlPeakKb = std::max(curlPeakKb, curl.peakKb);
+        std::printf("round %d: service %.0f MiB/s, curl %.0f MiB/s, ratio %.2f\n", round + 1,
+                    serviceRate, curlRate, serviceRate / curlRate);
     }
-    service.peakKb = peakResidentKb();
+    const qint64 servicePeakKb = peakResidentKb();
     server.kill();
     server.waitForFinished();
 
-    const double serviceRate = megabytesPerSecond(service.bytes, service.nanoseconds);
-    const double curlRate = megabytesPerSecond(curl.bytes, curl.nanoseconds);
     std::printf("body: %lld MiB over loopback, written into %s\n", size / kMiB,
                 qPrintable(folder.path()));
-    std::printf("service: best %.0f MiB/s (%.2f s); peak resident of the whole process %.1f MiB\n",
-                serviceRate, service.nanoseconds / 1e9, service.peakKb / 1024.0);
-    std::printf("curl -o: best %.0f MiB/s (%.2f s); peak resident %.1f MiB\n", curlRate,
-                curl.nanoseconds / 1e9, curl.peakKb / 1024.0);
-    std::printf(
-        "throughput ratio service/curl: %.2f (target >= 1.00); service peak under 32 MiB: %s\n",
-        serviceRate / curlRate, service.peakKb < 32 * 1024 ? "yes" : "no");
+    std::printf("%s\n", qPrintable(throughput.summary(QStringLiteral(">= 1.00"))));
+    std::printf("peak resident: service (whole process) %.1f MiB, curl %.1f MiB; goal: service "
+                "under 32 MiB: %s\n",
+                servicePeakKb / 1024.0, curlPeakKb / 1024.0,
+                servicePeakKb < 32 * 1024 ? "yes" : "no");
+    std::printf("%s\n", qPrintable(MachineLoad::describe()));
     return complete ? 0 : 2;
 }

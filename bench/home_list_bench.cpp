@@ -1,5 +1,6 @@
 // A catalog of 1,000 entries: how long the list takes to show and paint, to update on a
 // controller notification, and to build every card when scrolled to the end.
+#include "machine_load.h"
 #include "screens/home/app_card.h"
 #include "screens/home/card_list.h"
 #include "theme/orvane_theme.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("%s\n", qPrintable(MachineLoad::describe()));
     OrvaneTheme::applyTo(app);
     QWidget window;
     window.resize(1100, 760);
