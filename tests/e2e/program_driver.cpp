@@ -21,13 +21,10 @@ bool ProgramDriver::connectTo(const QString &socketPath, std::chrono::millisecon
 
 bool ProgramDriver::waitFor(const QString &name, std::chrono::milliseconds limit)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < limit.count()) {
-        if (isShown(name))
-            return true;
-        QThread::msleep(50);
-    }
+    if (!sendUntilFound({"find", name.toUtf8()}, limit).isEmpty())
+        return true;
+    ADD_FAILURE() << "Not shown within " << limit.count() << " ms: " << name.toStdString()
+                  << "\nShown instead: " << texts().join(QStringLiteral(" | ")).toStdString();
     return false;
 }
 
@@ -62,10 +59,37 @@ void ProgramDriver::closeWindow()
     send({"close"});
 }
 
-qint64 ProgramDriver::firstPainted(const QString &text)
+qint64 ProgramDriver::waitForPaint(const QString &text, std::chrono::milliseconds limit)
 {
-    const QByteArrayList answer = send({"painted", text.toUtf8()});
-    return answer.isEmpty() ? -1 : answer.first().toLongLong();
+    const QByteArrayList answer = sendUntilFound({"painted", text.toUtf8()}, limit);
+    if (!answer.isEmpty())
+        return answer.first().toLongLong();
+    ADD_FAILURE() << "Never painted within " << limit.count() << " ms: " << text.toStdString();
+    return -1;
+}
+
+QString ProgramDriver::waitForPaintMatching(const QString &pattern, std::chrono::milliseconds limit)
+{
+    const QByteArrayList answer = sendUntilFound({"paintedlike", pattern.toUtf8()}, limit);
+    if (!answer.isEmpty())
+        return QString::fromUtf8(answer.first());
+    ADD_FAILURE() << "No text matching " << pattern.toStdString() << " painted within "
+                  << limit.count() << " ms";
+    return {};
+}
+
+QByteArrayList ProgramDriver::sendUntilFound(const QByteArrayList &command,
+                                             std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QByteArrayList answer = send(command);
+        if (!answer.isEmpty())
+            return answer;
+        QThread::msleep(50);
+    } while (clock.elapsed() < limit.count());
+    return {};
 }
 
 QByteArrayList ProgramDriver::send(const QByteArrayList &command)

@@ -13,7 +13,8 @@ public:
     // Connects to the driver's socket, waiting for the program to open it.
     bool connectTo(const QString &socketPath, std::chrono::milliseconds limit);
 
-    // Waits until a visible widget has the name (see ui_driver.h); false past the limit.
+    // Waits until a visible widget has the name (see ui_driver.h); past the limit, fails the
+    // current test naming what was shown instead, and yields false.
     bool waitFor(const QString &name, std::chrono::milliseconds limit);
     bool isShown(const QString &name);
     void click(const QString &name);
@@ -22,12 +23,18 @@ public:
     QStringList texts();
     void grab(const QString &path);
     void closeWindow();
-    // When a label with the text was first painted (std::chrono::steady_clock), or -1.
-    qint64 firstPainted(const QString &text);
+    // Waits until a label with the text has been painted and yields when it was first painted
+    // (std::chrono::steady_clock); past the limit, fails the current test and yields -1.
+    qint64 waitForPaint(const QString &text, std::chrono::milliseconds limit);
+    // Waits until a label has painted a text that matches the pattern, however briefly it was
+    // shown, and yields that text; past the limit, fails the current test and yields "".
+    QString waitForPaintMatching(const QString &pattern, std::chrono::milliseconds limit);
 
 private:
     // The answer's fields after "ok"; an error answer fails the test and yields nothing.
     QByteArrayList send(const QByteArrayList &command);
+    // Sends the command again until it is answered "ok" or the limit has passed (then: nothing).
+    QByteArrayList sendUntilFound(const QByteArrayList &command, std::chrono::milliseconds limit);
 
     QLocalSocket _socket;
 };

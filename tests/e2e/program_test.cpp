@@ -2,7 +2,6 @@
 #include "program_driver.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -102,13 +101,6 @@ protected:
         return QString::fromUtf8(titles.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    bool anyTextStartsWith(const QString &prefix)
-    {
-        const QStringList texts = driver->texts();
-        return std::any_of(texts.begin(), texts.end(),
-                           [&prefix](const QString &text) { return text.startsWith(prefix); });
-    }
-
     QTemporaryDir folder;
     QProcess notificationServer;
     DemoSiteProcess site;
@@ -126,9 +118,9 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
 
     startProgram();
     ASSERT_TRUE(driver->waitFor(QStringLiteral("Sign in to Orvane Core"), screenLimit));
-    qint64 firstFrame = -1;
-    for (int attempt = 0; firstFrame < 0 && attempt < 100; ++attempt)
-        firstFrame = driver->firstPainted(QStringLiteral("Sign in to Orvane Core"));
+    const qint64 firstFrame =
+        driver->waitForPaint(QStringLiteral("Sign in to Orvane Core"), screenLimit);
+    ASSERT_GE(firstFrame, startedAt);
     std::printf(
         "Start-up to the sign-in screen's first frame: %lld ms; peak memory (VmHWM): %lld kB\n",
         static_cast<long long>(firstFrame - startedAt),
@@ -154,6 +146,8 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     driver->type(QStringLiteral("6-digit code"), code);
     driver->grab(screenshotPath(QStringLiteral("3-verify")));
     driver->click(QStringLiteral("Verify and continue"));
+    // The welcome stays up for a few seconds only: read it as it appears.
+    EXPECT_GE(driver->waitForPaint(QStringLiteral("Verified — welcome, ") + email, screenLimit), 0);
 
     // The home screen with each row's state.
     ASSERT_TRUE(driver->waitFor(QStringLiteral("Desktop installer · macOS"), screenLimit));
@@ -165,23 +159,15 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     EXPECT_TRUE(driver->isShown(QStringLiteral("Ostrel Studio > Coming soon")));
     EXPECT_EQ(notificationTitles(),
               QStringList{QStringLiteral("Tarnwick Transfer update available")});
-    EXPECT_TRUE(anyTextStartsWith(QStringLiteral("Verified — welcome, ") + email));
     driver->grab(screenshotPath(QStringLiteral("4-home")));
 
     // Install one application: progress, then "Up to date" after the refresh.
     driver->click(QStringLiteral("Quillmere > Install"));
     // The card counts the bytes as they arrive: some percentage between the first and the last.
-    const QRegularExpression midway(QStringLiteral("^Downloading… ([1-9][0-9]?)% \\("));
-    QElapsedTimer clock;
-    clock.start();
-    bool sawProgress = false;
-    while (!sawProgress && clock.elapsed() < 20000) {
-        const QStringList texts = driver->texts();
-        sawProgress = std::any_of(texts.begin(), texts.end(), [&midway](const QString &text) {
-            return midway.match(text).hasMatch();
-        });
-    }
-    EXPECT_TRUE(sawProgress);
+    EXPECT_FALSE(
+        driver
+            ->waitForPaintMatching(QStringLiteral("^Downloading… ([1-9][0-9]?)% \\("), screenLimit)
+            .isEmpty());
     driver->grab(screenshotPath(QStringLiteral("5-downloading")));
     ASSERT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Up to date"), screenLimit));
     EXPECT_TRUE(

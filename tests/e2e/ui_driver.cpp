@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 #include <chrono>
@@ -112,8 +113,10 @@ bool UiDriver::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint) {
         if (auto *label = qobject_cast<QLabel *>(watched);
-            label && !_firstPaints.contains(label->text()))
+            label && !_firstPaints.contains(label->text())) {
             _firstPaints.insert(label->text(), monotonicMilliseconds());
+            _paintedTexts.append(label->text());
+        }
     }
     return false;
 }
@@ -151,6 +154,14 @@ QByteArray UiDriver::answer(const QList<QByteArray> &command)
         if (!_firstPaints.contains(name))
             return "missing";
         return "ok\t" + QByteArray::number(_firstPaints.value(name));
+    }
+    if (verb == "paintedlike") {
+        const QRegularExpression pattern(name);
+        for (const QString &text : std::as_const(_paintedTexts)) {
+            if (pattern.match(text).hasMatch())
+                return "ok\t" + text.toUtf8();
+        }
+        return "missing";
     }
     if (verb == "close") {
         QWidget *window = QApplication::activeWindow();

@@ -19,6 +19,8 @@ class QWidget;
 //   grab PATH          saves the active window as a PNG file
 //   painted TEXT       "ok" and the monotonic clock's milliseconds (std::chrono::steady_clock)
 //                      when a label showing TEXT was first painted, or "missing"
+//   paintedlike REGEX  "ok" and the first text painted by a label that matches REGEX, or
+//                      "missing" (texts shown only for a moment are kept until read)
 //
 // NAME is the widget's accessible name (a button's or label's text unless set otherwise), or the
 // placeholder text of a text field; only visible widgets count. "Card > Install" names the
@@ -38,4 +40,5 @@ private:
 
     QLocalServer *_server;
     QHash<QString, qint64> _firstPaints;
+    QStringList _paintedTexts;
 };
