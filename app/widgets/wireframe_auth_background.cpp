@@ -1,25 +1,16 @@
 #include "widgets/wireframe_auth_background.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
-namespace {
-
-constexpr QRgb background = 0xFF050506;
-
-QColor backgroundAt(qreal opacity)
-{
-    QColor color(background);
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
-} // namespace
+#include <QWindow>
 
 WireframeAuthBackground::WireframeAuthBackground(QWidget *content, QWidget *parent)
     : QWidget(parent), _content(content), _controller(new QVariantAnimation(this))
 {
+    // Every frame covers the whole area: nothing below needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
@@ -30,18 +21,7 @@ WireframeAuthBackground::WireframeAuthBackground(QWidget *content, QWidget *pare
     _controller->setLoopCount(-1);
     connect(_controller, &QVariantAnimation::valueChanged, this, &WireframeAuthBackground::_onTick);
     _controller->start();
-}
-
-QRadialGradient WireframeAuthBackground::veil(QSizeF size)
-{
-    // Centred horizontally, a fifth of the half-height above the middle; the radius is a multiple
-    // of the shorter side. Beyond the rim the opaque colour continues.
-    const QPointF centre(size.width() / 2, size.height() / 2 * (1 - 0.2));
-    QRadialGradient gradient(centre, 1.1 * std::min(size.width(), size.height()));
-    gradient.setStops(
-        {{0.0, backgroundAt(0.72)}, {0.5, backgroundAt(0.92)}, {1.0, backgroundAt(1.0)}});
-    gradient.setSpread(QGradient::PadSpread);
-    return gradient;
+    _followVisibility();
 }
 
 void WireframeAuthBackground::_onTick(const QVariant &value)
@@ -56,20 +36,38 @@ void WireframeAuthBackground::_onTick(const QVariant &value)
 void WireframeAuthBackground::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(background));
-    _wireframe.paint(painter, size());
-    painter.fillRect(rect(), veil(size()));
+    _backdrop.paint(painter, size(), devicePixelRatioF(), _wireframe);
 }
 
-// The cycle runs only while the screen is seen, and goes on where it stopped.
 void WireframeAuthBackground::showEvent(QShowEvent *)
 {
-    if (_controller->state() == QAbstractAnimation::Paused)
-        _controller->resume();
+    // The window's exposure and minimised state arrive as events of the window, not of this widget.
+    QWidget *top = window();
+    top->installEventFilter(this);
+    if (QWindow *handle = top->windowHandle())
+        handle->installEventFilter(this);
+    _followVisibility();
 }
 
 void WireframeAuthBackground::hideEvent(QHideEvent *)
 {
-    if (_controller->state() == QAbstractAnimation::Running)
+    _followVisibility();
+}
+
+bool WireframeAuthBackground::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange)
+        _followVisibility();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WireframeAuthBackground::_followVisibility()
+{
+    const QWidget *top = window();
+    const QWindow *handle = top->windowHandle();
+    const bool seen = isVisible() && !top->isMinimized() && handle && handle->isExposed();
+    if (seen && _controller->state() == QAbstractAnimation::Paused)
+        _controller->resume();
+    else if (!seen && _controller->state() == QAbstractAnimation::Running)
         _controller->pause();
 }

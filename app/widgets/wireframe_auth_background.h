@@ -1,15 +1,17 @@
 #pragma once
 
+#include "widgets/wireframe_backdrop.h"
 #include "widgets/wireframe_painter.h"
 
-#include <QRadialGradient>
 #include <QWidget>
 
 class QVariantAnimation;
 
 // The animated backdrop of the sign-in screen: the near-black fill, the drifting wireframe
 // (WireframePainter) on an 18-second cycle that repeats forward, a radial veil that darkens the
-// edges, and the content on top. The content should paint no background of its own.
+// edges, and the content on top. The content should paint no background of its own. The cycle
+// runs only while the backdrop can be seen: it pauses while the widget is hidden or its window is
+// minimised or not exposed, and goes on where it stopped.
 class WireframeAuthBackground : public QWidget
 {
     Q_OBJECT
@@ -25,18 +27,19 @@ public:
     // The picture currently shown.
     const WireframePainter &wireframe() const { return _wireframe; }
 
-    // The veil over the wireframe for an area of this size.
-    static QRadialGradient veil(QSizeF size);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _onTick(const QVariant &value);
+    // Runs the cycle while the backdrop can be seen and pauses it otherwise.
+    void _followVisibility();
 
     QWidget *_content;
     QVariantAnimation *_controller;
     WireframePainter _wireframe;
+    WireframeBackdrop _backdrop;
 };

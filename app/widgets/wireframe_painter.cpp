@@ -63,6 +63,12 @@ qreal WireframePainter::gridOffset() const
 
 void WireframePainter::paint(QPainter &painter, QSizeF size) const
 {
+    paintFigures(painter, size);
+    paintGrid(painter, size);
+}
+
+void WireframePainter::paintFigures(QPainter &painter, QSizeF size) const
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
@@ -75,10 +81,16 @@ void WireframePainter::paint(QPainter &painter, QSizeF size) const
         painter.setPen(linkPen());
         painter.drawLine(shape.link);
     }
+    painter.restore();
+}
 
+void WireframePainter::paintGrid(QPainter &painter, QSizeF size) const
+{
     const qreal w = size.width();
     const qreal h = size.height();
     const qreal offset = gridOffset();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(gridPen());
     for (qreal x0 = -gridSpacing; x0 < w + gridSpacing; x0 += gridSpacing)
         painter.drawLine(QLineF(x0 + offset, 0, x0 + offset, h));

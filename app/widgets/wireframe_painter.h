@@ -47,7 +47,10 @@ public:
     // How far the grid has moved from its base lines, in [0, 48) pixels in both directions.
     qreal gridOffset() const;
 
+    // The whole picture drawn stroke by stroke: the figures, then the grid over them.
     void paint(QPainter &painter, QSizeF size) const;
+    void paintFigures(QPainter &painter, QSizeF size) const;
+    void paintGrid(QPainter &painter, QSizeF size) const;
 
     static QPen outerPen();
     static QPen innerPen();

@@ -1,4 +1,5 @@
 #include "widgets/wireframe_auth_background.h"
+#include "widgets/wireframe_backdrop.h"
 #include "widgets/wireframe_painter.h"
 
 #include "theme_screenshot.h"
@@ -225,12 +226,14 @@ TEST(WireframeAuthBackground, RunsAnEighteenSecondCycleForeverAndDrawsEachMoment
     EXPECT_EQ(controller->easingCurve().type(), QEasingCurve::Linear);
     EXPECT_EQ(controller->startValue().toReal(), 0.0);
     EXPECT_EQ(controller->endValue().toReal(), 1.0);
-    EXPECT_EQ(controller->state(), QAbstractAnimation::Running);
+    // Started, but it ticks only once the backdrop can be seen.
+    EXPECT_EQ(controller->state(), QAbstractAnimation::Paused);
     EXPECT_EQ(background.content(), content);
     EXPECT_EQ(content->parentWidget(), &background);
 
     background.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&background));
+    EXPECT_EQ(controller->state(), QAbstractAnimation::Running);
     controller->setCurrentTime(4500);
     EXPECT_DOUBLE_EQ(background.wireframe().t(), 0.25);
     // In the second cycle the moment starts again from 0.
@@ -242,12 +245,83 @@ TEST(WireframeAuthBackground, RunsAnEighteenSecondCycleForeverAndDrawsEachMoment
     background.hide();
     EXPECT_EQ(controller->state(), QAbstractAnimation::Paused);
     background.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&background));
     EXPECT_EQ(controller->state(), QAbstractAnimation::Running);
+    const int shownAt = controller->currentTime();
+
+    // Minimised, it stops where it was; restored, it goes on from there.
+    background.showMinimized();
+    EXPECT_EQ(controller->state(), QAbstractAnimation::Paused);
+    background.showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&background));
+    EXPECT_EQ(controller->state(), QAbstractAnimation::Running);
+    EXPECT_GE(controller->currentTime(), shownAt);
+}
+
+// The frame drawn stroke by stroke: fill, wireframe, veil.
+QImage strokedFrame(qreal t, QSize size, qreal devicePixelRatio)
+{
+    QImage image((QSizeF(size) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    QPainter painter(&image);
+    painter.fillRect(QRect(QPoint(0, 0), size), QColor(0xFF050506));
+    WireframePainter(t).paint(painter, size);
+    painter.fillRect(QRect(QPoint(0, 0), size), WireframeBackdrop::veil(size));
+    return image;
+}
+
+QImage cachedFrame(WireframeBackdrop &backdrop, qreal t, QSize size, qreal devicePixelRatio)
+{
+    QImage image((QSizeF(size) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    QPainter painter(&image);
+    backdrop.paint(painter, size, devicePixelRatio, WireframePainter(t));
+    return image;
+}
+
+// The largest difference of any colour channel between two frames, and how many pixels differ.
+std::pair<int, int> difference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int channel = std::max({std::abs(qRed(lineA[x]) - qRed(lineB[x])),
+                                          std::abs(qGreen(lineA[x]) - qGreen(lineB[x])),
+                                          std::abs(qBlue(lineA[x]) - qBlue(lineB[x])),
+                                          std::abs(qAlpha(lineA[x]) - qAlpha(lineB[x]))});
+            largest = std::max(largest, channel);
+            differing += channel > 0;
+        }
+    }
+    return {largest, differing};
+}
+
+TEST(WireframeBackdrop, DrawsTheSameFramesAsTheStrokedWireframe)
+{
+    const QSize size(1100, 760);
+    for (const qreal ratio : {1.0, 2.0, 1.5}) {
+        WireframeBackdrop backdrop;
+        for (const qreal t : {0.0, 0.13, 0.25, 0.5, 0.77, 0.999}) {
+            const QImage stroked = strokedFrame(t, size, ratio);
+            const auto [largest, differing] =
+                difference(cachedFrame(backdrop, t, size, ratio), stroked);
+            // At most rounding where a cached layer is blended instead of being drawn in place;
+            // a grid one pixel off differs by 3 or more on a twentieth of the pixels.
+            EXPECT_LE(largest, 1) << "t " << t << ", ratio " << ratio;
+            EXPECT_LT(differing, stroked.width() * stroked.height() / 1000)
+                << "t " << t << ", ratio " << ratio;
+        }
+    }
+    // The frames compared are pictures that move, not blank ones.
+    EXPECT_GT(difference(strokedFrame(0.25, size, 1), strokedFrame(0.5, size, 1)).second, 10000);
 }
 
 TEST(WireframeAuthBackground, TheVeilDarkensTowardsTheRim)
 {
-    const QRadialGradient veil = WireframeAuthBackground::veil(window);
+    const QRadialGradient veil = WireframeBackdrop::veil(window);
     EXPECT_EQ(veil.center(), QPointF(550, 304));
     EXPECT_DOUBLE_EQ(veil.radius(), 1.1 * 760);
     EXPECT_EQ(veil.spread(), QGradient::PadSpread);

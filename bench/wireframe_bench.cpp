@@ -1,0 +1,126 @@
+// The sign-in screen's animated backdrop: the processor time of one frame drawn from the
+// backdrop's caches, against the same frame stroked line by line, alternating in rounds, at
+// 1100 x 760 and at device pixel ratios 1 and 2; then the whole sign-in screen repainted for each
+// frame of its animation.
+//
+//   wireframe_bench [rounds, default 7] [frames per round, default 60]
+#include "machine_load.h"
+#include "ratio_rounds.h"
+#include "screens/auth/sign_in_screen.h"
+#include "theme/orvane_theme.h"
+#include "widgets/wireframe_auth_background.h"
+#include "widgets/wireframe_backdrop.h"
+#include "widgets/wireframe_painter.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+const QSize windowSize(1100, 760);
+
+// Processor time of this process, in milliseconds: the raster engine spreads large fills over
+// a pool of threads.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The processor time per frame of `frames` frames, t moving as at 60 frames per second.
+double cpuMsPerFrame(int frames, int firstFrame, const std::function<void(qreal)> &drawFrame)
+{
+    const double start = processCpuMs();
+    for (int frame = firstFrame; frame < firstFrame + frames; ++frame)
+        drawFrame(std::fmod(frame / 60.0 / 18.0, 1.0));
+    return (processCpuMs() - start) / frames;
+}
+
+void compareBackdrops(qreal ratio, int rounds, int frames)
+{
+    QImage image((QSizeF(windowSize) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    WireframeBackdrop backdrop;
+    const auto cached = [&](qreal t) {
+        QPainter painter(&image);
+        backdrop.paint(painter, windowSize, ratio, WireframePainter(t));
+    };
+    const auto stroked = [&](qreal t) {
+        QPainter painter(&image);
+        painter.fillRect(QRect(QPoint(0, 0), windowSize), QColor(0xFF050506));
+        WireframePainter(t).paint(painter, windowSize);
+        painter.fillRect(QRect(QPoint(0, 0), windowSize), WireframeBackdrop::veil(windowSize));
+    };
+    RatioRounds perRound(QStringLiteral("ratio %1: cached/stroked CPU per frame").arg(ratio));
+    Samples cachedMs;
+    Samples strokedMs;
+    for (int round = 0; round < rounds; ++round) {
+        const int first = round * frames;
+        double ours = 0;
+        double reference = 0;
+        if (round % 2 == 0) {
+            ours = cpuMsPerFrame(frames, first, cached);
+            reference = cpuMsPerFrame(frames, first, stroked);
+        } else {
+            reference = cpuMsPerFrame(frames, first, stroked);
+            ours = cpuMsPerFrame(frames, first, cached);
+        }
+        perRound.add(ours, reference);
+        cachedMs.add(ours);
+        strokedMs.add(reference);
+    }
+    std::printf("ratio %.0f, %d x %d: cached %.2f ms per frame (%.2f-%.2f), stroked %.2f ms "
+                "(%.2f-%.2f); medians of %d rounds of %d frames\n",
+                ratio, windowSize.width(), windowSize.height(), cachedMs.median(),
+                cachedMs.lowest(), cachedMs.highest(), strokedMs.median(), strokedMs.lowest(),
+                strokedMs.highest(), rounds, frames);
+    std::printf("%s\n", qPrintable(perRound.summary(
+                            ratio == 1 ? QStringLiteral("cached <= 3 ms per frame")
+                                       : QStringLiteral("cached <= 16.7 ms per frame (60 fps)"))));
+}
+
+// The whole sign-in screen repainted (backdrop and form) for each frame of its animation.
+void measureScreen(int frames)
+{
+    SignInScreen screen;
+    screen.resize(windowSize);
+    screen.show();
+    if (!QTest::qWaitForWindowExposed(&screen))
+        return;
+    QVariantAnimation *controller = screen.background()->controller();
+    controller->pause();
+    const double ms = cpuMsPerFrame(frames, 0, [&](qreal t) {
+        controller->setCurrentTime(int(t * WireframeAuthBackground::cycleMs));
+        screen.repaint();
+    });
+    std::printf("sign-in screen, %d x %d at ratio %.0f: %.2f ms CPU per repainted frame, %.0f %% "
+                "of one core at 60 frames per second\n",
+                windowSize.width(), windowSize.height(), screen.devicePixelRatioF(), ms,
+                ms * 60 / 10);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    OrvaneTheme::applyTo(app);
+    const int rounds = std::max(1, app.arguments().value(1, QStringLiteral("7")).toInt());
+    const int frames = std::max(1, app.arguments().value(2, QStringLiteral("60")).toInt());
+    std::printf("%s\n", qPrintable(MachineLoad::describe()));
+    compareBackdrops(1, rounds, frames);
+    compareBackdrops(2, rounds, frames);
+    measureScreen(rounds * frames);
+    std::printf("%s\n", qPrintable(MachineLoad::describe()));
+    return 0;
+}
