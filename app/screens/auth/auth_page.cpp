@@ -2,6 +2,7 @@
 
 #include "screens/auth/navigation_stack.h"
 #include "theme/orvane_icons.h"
+#include "theme/orvane_logo.h"
 #include "theme/orvane_theme.h"
 
 #include <QApplication>
@@ -95,8 +96,7 @@ void AuthPage::addIntroduction(int logoHeight, const QString &title, const QStri
 {
     auto *logo = new QLabel(this);
     const qreal ratio = qApp->devicePixelRatio();
-    QPixmap image(QStringLiteral(":/assets/branding/orvane_core_logo.png"));
-    image = image.scaledToHeight(qRound(logoHeight * ratio), Qt::SmoothTransformation);
+    QPixmap image = QPixmap::fromImage(OrvaneLogo::atHeight(qRound(logoHeight * ratio)));
     image.setDevicePixelRatio(ratio);
     logo->setPixmap(image);
     logo->setFixedHeight(logoHeight);

@@ -1,6 +1,7 @@
 #include "screens/home/home_header.h"
 
 #include "theme/orvane_icons.h"
+#include "theme/orvane_logo.h"
 #include "theme/orvane_theme.h"
 #include "widgets/orvane_progress.h"
 
@@ -93,10 +94,8 @@ QLabel *logo(QWidget *parent)
     QPainterPath clip;
     clip.addRoundedRect(inner, 7, 7);
     painter.setClipPath(clip);
-    const QImage image(QStringLiteral(":/assets/branding/orvane_core_logo.png"));
-    const QImage cropped = image.scaled((inner.size() * ratio).toSize(),
-                                        Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    painter.drawImage(inner, cropped);
+    // The logo is square: scaled to the height it fills the frame.
+    painter.drawImage(inner, OrvaneLogo::atHeight(qRound(inner.height() * ratio)));
     painter.end();
     auto *label = new QLabel(parent);
     label->setPixmap(framed);
