@@ -16,6 +16,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto screenLimit = 30s;
+// An install runs the download, the installer tool, a pause and a refresh that starts a tool for
+// every row: on a loaded machine that takes far longer than a screen change.
+constexpr auto installLimit = 120s;
 
 QString screenshotPath(const QString &name)
 {
@@ -169,7 +172,7 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
             ->waitForPaintMatching(QStringLiteral("^Downloading… ([1-9][0-9]?)% \\("), screenLimit)
             .isEmpty());
     driver->grab(screenshotPath(QStringLiteral("5-downloading")));
-    ASSERT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Up to date"), screenLimit));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Up to date"), installLimit));
     EXPECT_TRUE(
         QFile::exists(root() + QStringLiteral("/Applications/Quillmere.app/Contents/Info.plist")));
     driver->grab(screenshotPath(QStringLiteral("6-installed")));

@@ -1,0 +1,48 @@
+// Loaded into a program with LD_PRELOAD by program_bench: when the program first paints a label,
+// writes the monotonic clock's milliseconds (std::chrono::steady_clock) into the file that
+// ORVANE_BENCH_FIRST_FRAME names. Without that variable it does nothing.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <chrono>
+
+namespace {
+
+class FirstFrameProbe : public QObject
+{
+public:
+    explicit FirstFrameProbe(QString path)
+        : QObject(QCoreApplication::instance()), _path(std::move(path))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<QLabel *>(watched)) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            QFile file(_path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray::number(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QString _path;
+};
+
+void startProbe()
+{
+    const QString path = qEnvironmentVariable("ORVANE_BENCH_FIRST_FRAME");
+    if (!path.isEmpty())
+        new FirstFrameProbe(path);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startProbe)

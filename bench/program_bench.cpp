@@ -1,0 +1,140 @@
+// The real program against a bare Qt Widgets program with a fixed 1100 x 760 window and a label
+// (bench/reference, built with this benchmark): the time from the process start to the first
+// painted frame, the peak memory, and the processor time while each is left alone on its first
+// screen (the program's is the sign-in screen: it starts with an empty home folder). The two
+// alternate in every round.
+//
+//   program_bench [rounds, default 5] [idle seconds, default 5]
+#include "machine_load.h"
+#include "ratio_rounds.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+struct Run
+{
+    double startupMs = -1;
+    double peakMiB = -1;
+    double idleCpuPercent = -1;
+};
+
+qint64 monotonicMs()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
+// User and system processor time of a process so far, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+double peakMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB"))
+                                              .match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024 : -1;
+}
+
+Run measure(const QString &program, int idleSeconds)
+{
+    QTemporaryDir home;
+    const QString probeFile = home.filePath(QStringLiteral("first-frame"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FIRST_FRAME_PROBE));
+    environment.insert(QStringLiteral("ORVANE_BENCH_FIRST_FRAME"), probeFile);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+
+    Run run;
+    const qint64 startedAt = monotonicMs();
+    process.start(program, {});
+    if (!process.waitForStarted(30000))
+        return run;
+    QFile probe(probeFile);
+    while (!probe.exists() && monotonicMs() - startedAt < 60000 &&
+           process.state() == QProcess::Running)
+        QThread::msleep(2);
+    if (probe.open(QIODevice::ReadOnly))
+        run.startupMs = double(probe.readAll().toLongLong() - startedAt);
+
+    // Left alone after a second to settle.
+    QThread::sleep(1);
+    const double before = cpuSeconds(process.processId());
+    QThread::sleep(idleSeconds);
+    const double after = cpuSeconds(process.processId());
+    run.idleCpuPercent = (after - before) / idleSeconds * 100;
+    run.peakMiB = peakMiB(process.processId());
+    process.kill();
+    process.waitForFinished();
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = std::max(1, app.arguments().value(1, QStringLiteral("5")).toInt());
+    const int idleSeconds = std::max(1, app.arguments().value(2, QStringLiteral("5")).toInt());
+    std::printf("%s\n", qPrintable(MachineLoad::describe()));
+
+    RatioRounds startup(QStringLiteral("start-up to the first frame, program/bare window"));
+    RatioRounds memory(QStringLiteral("peak memory, program/bare window"));
+    Samples programCpu;
+    Samples bareCpu;
+    bool complete = true;
+    for (int round = 0; round < rounds; ++round) {
+        Run ours;
+        Run bare;
+        if (round % 2 == 0) {
+            ours = measure(QStringLiteral(ORVANE_PROGRAM), idleSeconds);
+            bare = measure(QStringLiteral(BARE_WINDOW), idleSeconds);
+        } else {
+            bare = measure(QStringLiteral(BARE_WINDOW), idleSeconds);
+            ours = measure(QStringLiteral(ORVANE_PROGRAM), idleSeconds);
+        }
+        complete &= ours.startupMs >= 0 && bare.startupMs >= 0;
+        startup.add(ours.startupMs, bare.startupMs);
+        memory.add(ours.peakMiB, bare.peakMiB);
+        programCpu.add(ours.idleCpuPercent);
+        bareCpu.add(bare.idleCpuPercent);
+        std::printf("round %d: start-up %.0f ms vs %.0f ms; peak %.1f MiB vs %.1f MiB; left alone "
+                    "%.1f %% vs %.1f %% of one core\n",
+                    round + 1, ours.startupMs, bare.startupMs, ours.peakMiB, bare.peakMiB,
+                    ours.idleCpuPercent, bare.idleCpuPercent);
+    }
+    std::printf("%s\n", qPrintable(startup.summary(QStringLiteral("<= 1.30"))));
+    std::printf("%s\n", qPrintable(memory.summary(QStringLiteral("<= 1.25"))));
+    std::printf("left alone on its first screen: program median %.1f %% (%.1f-%.1f), bare window "
+                "median %.1f %% of one core; goal: program <= 15 %%\n",
+                programCpu.median(), programCpu.lowest(), programCpu.highest(), bareCpu.median());
+    std::printf("%s\n", qPrintable(MachineLoad::describe()));
+    return complete ? 0 : 2;
+}
