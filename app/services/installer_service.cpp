@@ -3,17 +3,16 @@
 #include "platform/app_support_directory.h"
 #include "platform/platform_registry.h"
 #include "services/installer_file_digest.h"
+#include "services/installer_file_name.h"
 #include "services/self_update_set_aside.h"
 #include "services/self_update_signature_check.h"
 #include "support/errors.h"
 #include "support/process_runner.h"
 
-#include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cstdlib>
@@ -21,49 +20,37 @@
 
 namespace {
 
-// Bounds what the network layer buffers ahead of the disk, whatever the size of the file.
-constexpr qint64 kReadBufferSize = 1024 * 1024;
-
 const QString kInstalledBundle = QStringLiteral("/Applications/Orvane Core.app");
 const QString kOtherBundle = QStringLiteral("/Applications/orvane_core_app.app");
 
-// The last "/"-component of a release's file name; none when that names no file. A NUL would cut
-// the name short at the operating system, so such a name names no file either.
-std::optional<QString> singleComponent(const QString &filename)
+void removeFile(const QString &path)
 {
-    const QString name = filename.section(QLatin1Char('/'), -1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QChar(0)))
-        return std::nullopt;
-    return name;
-}
-
-void removeEarlierFile(const QString &path)
-{
-    if (!QFileInfo(path).isFile())
-        return;
     QFile file(path);
     if (!file.remove())
         throw FileSystemError(QStringLiteral("Cannot delete file"), path, file.errorString());
 }
 
+void removeEarlierFile(const QString &path)
+{
+    if (QFileInfo(path).isFile())
+        removeFile(path);
+}
+
+// What earlier downloads of the name left behind when they were cut short (a crash, a closed
+// window). The caller runs one download of a name at a time, so none of these is in use.
+void removeStalePartialFiles(const QString &folder, const QString &name)
+{
+    const QStringList candidates =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString &candidate : candidates) {
+        if (InstallerFileName::isPartialOf(candidate, name))
+            removeFile(InstallerFileName::pathIn(folder, candidate));
+    }
+}
+
 QString secondsText(std::chrono::milliseconds duration)
 {
     return QString::number(double(duration.count()) / 1000.0);
-}
-
-// Waits until the reply has data to read or has finished; false when no byte came within the limit.
-QCoro::Task<bool> awaitData(std::shared_ptr<QNetworkReply> reply,
-                            std::chrono::milliseconds stallLimit)
-{
-    while (reply->bytesAvailable() == 0 && !reply->isFinished()) {
-        const bool signalled = co_await qCoro(reply.get()).waitForReadyRead(stallLimit);
-        const bool quiet = reply->bytesAvailable() == 0 && !reply->isFinished() &&
-                           reply->error() == QNetworkReply::NoError;
-        if (!signalled && quiet)
-            co_return false;
-    }
-    co_return true;
 }
 
 HttpError stalled(std::chrono::milliseconds stallLimit, const QString &url)
@@ -73,47 +60,62 @@ HttpError stalled(std::chrono::milliseconds stallLimit, const QString &url)
         url);
 }
 
-void checkStatus(const QNetworkReply &reply, const QString &url)
+// Waits for the final response's status and headers; the status counts as soon as they are in.
+QCoro::Task<void> awaitHeaders(std::shared_ptr<HttpTransfer> stream,
+                               std::chrono::milliseconds stallLimit, QString url)
 {
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw HttpError(reply.errorString(), url);
-    if (status.toInt() != 200)
-        throw HttpError(QStringLiteral("Download failed (%1)").arg(status.toInt()), url);
+    while (!stream->hasHeaders() && !stream->isFinished()) {
+        const bool changed = co_await stream->waitForChange(stallLimit);
+        if (!changed)
+            throw stalled(stallLimit, url);
+    }
+    if (!stream->hasHeaders())
+        stream->throwIfFailed();
+    if (stream->status() != 200)
+        throw HttpError(QStringLiteral("Download failed (%1)").arg(stream->status()), url);
 }
 
-qint64 announcedLength(const QNetworkReply &reply)
+qint64 announcedLength(const HttpTransfer &stream)
 {
     bool ok = false;
-    const qint64 length = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    const qint64 length = stream.header("Content-Length").toLongLong(&ok);
     return ok && length > 0 ? length : 0;
 }
 
-// Copies the body into the file chunk by chunk as it arrives, reporting each chunk.
-QCoro::Task<void> writeBody(std::shared_ptr<QNetworkReply> reply, QFile *file, qint64 total,
+// Writes the whole piece; a short write is retried, so that a failure reports the system's reason
+// (a disk that fills up takes part of a write without an error first).
+void writeAll(QFile *file, const QByteArray &piece)
+{
+    for (qint64 written = 0; written < piece.size();) {
+        const qint64 step = file->write(piece.constData() + written, piece.size() - written);
+        if (step <= 0)
+            throw FileSystemError(QStringLiteral("Cannot write file"), file->fileName(),
+                                  file->errorString());
+        written += step;
+    }
+}
+
+// Copies the body into the file piece by piece as it arrives, reporting each piece.
+QCoro::Task<void> writeBody(std::shared_ptr<HttpTransfer> stream, QFile *file, qint64 total,
                             InstallerService::ProgressCallback onProgress,
                             std::chrono::milliseconds stallLimit, QString url)
 {
-    QByteArray buffer(kReadBufferSize, Qt::Uninitialized);
     qint64 received = 0;
     while (true) {
-        while (reply->bytesAvailable() > 0) {
-            const qint64 read = reply->read(buffer.data(), buffer.size());
-            if (read <= 0)
-                break;
-            if (file->write(buffer.constData(), read) != read)
-                throw FileSystemError(QStringLiteral("Cannot write file"), file->fileName(),
-                                      file->errorString());
-            received += read;
+        const QByteArray piece = stream->takeBody();
+        if (!piece.isEmpty()) {
+            writeAll(file, piece);
+            received += piece.size();
             onProgress(received, total);
+            continue;
         }
-        if (reply->isFinished())
+        if (stream->isFinished())
             break;
-        if (!co_await awaitData(reply, stallLimit))
+        const bool changed = co_await stream->waitForChange(stallLimit);
+        if (!changed)
             throw stalled(stallLimit, url);
     }
-    if (reply->error() != QNetworkReply::NoError)
-        throw HttpError(reply->errorString(), url);
+    stream->throwIfFailed();
 }
 
 } // namespace
@@ -139,13 +141,16 @@ QCoro::Task<QString> InstallerService::downloadRelease(AppRelease release,
                                                        ProgressCallback onProgress)
 {
     const QUrl url(release.downloadUrl);
-    const std::optional<QString> name = singleComponent(release.filename);
+    if (!url.isValid())
+        throw FormatError(QStringLiteral("Invalid download URL: ") + release.downloadUrl);
+    const std::optional<QString> name = InstallerFileName::of(release.filename);
     if (!name)
         throw FileSystemError(QStringLiteral("Installer file name names no file."),
                               release.filename);
     const QString folder = co_await _downloadsDirectory();
-    const QString target = QDir(folder).filePath(*name);
+    const QString target = InstallerFileName::pathIn(folder, *name);
     removeEarlierFile(target);
+    removeStalePartialFiles(folder, *name);
     if (!QDir().mkpath(folder))
         throw FileSystemError(QStringLiteral("Cannot create directory"), folder);
 
@@ -153,22 +158,19 @@ QCoro::Task<QString> InstallerService::downloadRelease(AppRelease release,
     onProgress(0, total);
 
     const QString urlText = url.toString();
-    const std::shared_ptr<QNetworkReply> reply = _client->openStream(url);
-    reply->setReadBufferSize(kReadBufferSize);
-    if (!co_await awaitData(reply, _settings.stallLimit))
-        throw stalled(_settings.stallLimit, urlText);
-    checkStatus(*reply, urlText);
+    const std::shared_ptr<HttpTransfer> stream = _client->openStream(url);
+    co_await awaitHeaders(stream, _settings.stallLimit, urlText);
     if (total < 1)
-        total = announcedLength(*reply);
+        total = announcedLength(*stream);
 
     // The body goes into a file of its own beside the target, removed on any failure and moved into
     // place once complete and verified, so the target path never holds a partial or wrong file.
-    QTemporaryFile partial(QDir(folder).filePath(*name + QStringLiteral(".XXXXXX.part")));
+    QTemporaryFile partial(target + QStringLiteral(".XXXXXX.part"));
     if (!partial.open())
         throw FileSystemError(QStringLiteral("Cannot create file"), partial.fileTemplate(),
                               partial.errorString());
     const QString partialPath = partial.fileName();
-    co_await writeBody(reply, &partial, total, onProgress, _settings.stallLimit, urlText);
+    co_await writeBody(stream, &partial, total, onProgress, _settings.stallLimit, urlText);
     if (!partial.flush())
         throw FileSystemError(QStringLiteral("Cannot write file"), partialPath,
                               partial.errorString());

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "support/http_transfer.h"
+
 #include <QByteArray>
 #include <QCoroTask>
-#include <QList>
-#include <QPair>
 #include <QUrl>
 #include <chrono>
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class CurlMulti;
 
 struct HttpResponse
 {
@@ -21,11 +20,10 @@ struct HttpResponse
     qint64 contentLength = -1;
 };
 
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
-
-// One HTTP client. Requests carry no headers beyond what the caller gives. A request under way
-// keeps working after close(); close() only refuses new requests. Transport failures, the time
-// limit and an oversized body fail with an HttpError naming the address.
+// One HTTP client on libcurl. Requests carry no headers beyond what the caller gives. A request
+// under way keeps working after close(); close() only refuses new requests. Transport failures,
+// the time limit and oversized headers or bodies fail with an HttpError naming the address, and
+// drop the request's connection at once.
 class HttpClient
 {
 public:
@@ -41,15 +39,16 @@ public:
     QCoro::Task<HttpResponse> head(QUrl url, std::optional<std::chrono::milliseconds> limit);
     QCoro::Task<HttpResponse> post(QUrl url, HttpHeaders headers, QByteArray body,
                                    qint64 maxBodyBytes = defaultMaxBodyBytes);
-    // A GET whose body the caller streams. The reply keeps the client's connections alive until the
-    // caller releases it, even when the client is closed meanwhile.
-    std::shared_ptr<QNetworkReply> openStream(const QUrl &url);
+    // A GET whose body the caller streams, stored byte for byte as sent. The transfer keeps the
+    // client's connections alive until the caller releases it, even when the client is closed
+    // meanwhile.
+    std::shared_ptr<HttpTransfer> openStream(const QUrl &url);
 
     void close();
-    bool isClosed() const { return !_manager; }
+    bool isClosed() const { return !_multi; }
 
 private:
-    std::shared_ptr<QNetworkAccessManager> openManager() const;
+    std::shared_ptr<CurlMulti> openMulti() const;
 
-    std::shared_ptr<QNetworkAccessManager> _manager;
+    std::shared_ptr<CurlMulti> _multi;
 };

@@ -82,18 +82,34 @@ private:
             head += "Transfer-Encoding: chunked\r\n";
         else if (!_response.omitContentLength && !_response.endless)
             head += "Content-Length: " + QByteArray::number(bodySize()) + "\r\n";
-        head += "Connection: close\r\n\r\n";
+        if (!_response.endlessHeaders)
+            head += "Connection: close\r\n\r\n";
         _socket->write(head);
         _headersSent = true;
         if (_isHead) {
             finish();
             return;
         }
+        if (_response.bodyDelay.count() > 0) {
+            writeMoreAfter(_response.bodyDelay);
+            return;
+        }
         writeMore();
+    }
+
+    void writeMoreAfter(std::chrono::milliseconds pause)
+    {
+        _waiting = true;
+        QTimer::singleShot(pause, this, [this] {
+            _waiting = false;
+            writeMore();
+        });
     }
 
     QByteArray nextPiece(qint64 size)
     {
+        if (_response.endlessHeaders)
+            return "X-Filler-" + QByteArray::number(_sent) + ": " + QByteArray(200, 'h') + "\r\n";
         if (_response.generatedBodySize < 0 && !_response.endless)
             return _response.body.mid(_sent, size);
         QByteArray piece(size, 'o');
@@ -107,8 +123,9 @@ private:
         if (!_headersSent || _finished || _waiting)
             return;
         while (_socket->bytesToWrite() < kWriteWindow) {
-            qint64 remaining =
-                _response.endless ? std::numeric_limits<qint64>::max() : bodySize() - _sent;
+            qint64 remaining = _response.endless || _response.endlessHeaders
+                                   ? std::numeric_limits<qint64>::max()
+                                   : bodySize() - _sent;
             if (_response.breakAfterBytes >= 0)
                 remaining = std::min(remaining, _response.breakAfterBytes - _sent);
             if (remaining <= 0) {
@@ -123,11 +140,7 @@ private:
                                : piece);
             _sent += piece.size();
             if (_response.chunkInterval.count() > 0) {
-                _waiting = true;
-                QTimer::singleShot(_response.chunkInterval, this, [this] {
-                    _waiting = false;
-                    writeMore();
-                });
+                writeMoreAfter(_response.chunkInterval);
                 return;
             }
         }
@@ -220,6 +233,9 @@ SiteResponse LoopbackSite::respond(const SiteRequest &request)
 
 void LoopbackSite::accept()
 {
-    while (QTcpSocket *socket = _server->nextPendingConnection())
+    while (QTcpSocket *socket = _server->nextPendingConnection()) {
+        ++_openConnections;
+        connect(socket, &QTcpSocket::disconnected, this, [this] { --_openConnections; });
         new SiteConnection(this, socket);
+    }
 }

@@ -20,6 +20,8 @@ struct SiteResponse
     QList<QPair<QByteArray, QByteArray>> headers;
     // Wait before sending anything.
     std::chrono::milliseconds delay{0};
+    // Wait between the headers and the body.
+    std::chrono::milliseconds bodyDelay{0};
     // Send the body with chunked transfer encoding (no Content-Length).
     bool chunked = false;
     // Send the body in pieces of this size (0: at once), each after chunkInterval.
@@ -33,6 +35,9 @@ struct SiteResponse
     // generated, never held in memory). With `endless`, the body never ends.
     qint64 generatedBodySize = -1;
     bool endless = false;
+    // After the status line, send header lines for ever (each after chunkInterval): the headers
+    // never end.
+    bool endlessHeaders = false;
 
     static SiteResponse json(const QByteArray &body, int status = 200);
     static SiteResponse text(const QByteArray &body, const QByteArray &contentType,
@@ -67,6 +72,8 @@ public:
 
     QList<SiteRequest> requests() const { return _requests; }
     qsizetype requestCount(const QByteArray &method, const QByteArray &path) const;
+    // Connections a client has opened and not yet closed.
+    int openConnections() const { return _openConnections; }
 
     // Used by the connections.
     SiteResponse respond(const SiteRequest &request);
@@ -77,4 +84,5 @@ private:
     QTcpServer *_server;
     QMap<QPair<QByteArray, QByteArray>, Handler> _routes;
     QList<SiteRequest> _requests;
+    int _openConnections = 0;
 };

@@ -80,6 +80,8 @@ TEST_F(GraphqlClientTest, EachFailureOfTheAnswerHasItsMessage)
         {500, R"({"error":""})", QString()},
         {500, R"({"error":7})", QStringLiteral("Request failed (500)")},
         {500, R"({"data":{"a":1}})", QStringLiteral("Request failed (500)")},
+        {407, R"({"error":"Sign in to the proxy"})", QStringLiteral("Sign in to the proxy")},
+        {407, R"({"data":{"a":1}})", QStringLiteral("Request failed (407)")},
         {401, R"({"errors":[{"message":"Bad password"}]})", QStringLiteral("Request failed (401)")},
         {400, R"({"error":"Invalid input","errors":[{"message":"x"}],"data":{}})",
          QStringLiteral("Invalid input")},

@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace std::chrono_literals;
 
@@ -33,6 +36,54 @@ SiteResponse trickledBody(const QByteArray &body)
     response.chunkInterval = 20ms;
     return response;
 }
+
+// A file system of 1 MiB mounted for a test, where the system lets the test mount one.
+class SmallDisk
+{
+public:
+    static std::unique_ptr<SmallDisk> mount(const QString &path)
+    {
+        QDir().mkpath(path);
+        const QStringList arguments = {QStringLiteral("-t"),
+                                       QStringLiteral("tmpfs"),
+                                       QStringLiteral("-o"),
+                                       QStringLiteral("size=1m"),
+                                       QStringLiteral("orvane-small-disk"),
+                                       path};
+        if (QProcess::execute(QStringLiteral("mount"), arguments) != 0)
+            return nullptr;
+        return std::unique_ptr<SmallDisk>(new SmallDisk(path));
+    }
+    ~SmallDisk() { QProcess::execute(QStringLiteral("umount"), {_path}); }
+    const QString &path() const { return _path; }
+
+private:
+    explicit SmallDisk(QString path) : _path(std::move(path)) {}
+    QString _path;
+};
+
+// Otherwise a limit on the size of the files this process writes stands in for the full disk: a
+// write past it fails with its own reason instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &_previous);
+        _previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{bytes, _previous.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &_previous);
+        std::signal(SIGXFSZ, _previousHandler);
+    }
+
+private:
+    rlimit _previous{};
+    void (*_previousHandler)(int) = nullptr;
+};
 
 class InstallerDownload : public ::testing::Test
 {
@@ -184,6 +235,8 @@ TEST_F(InstallerDownload, FailuresLeaveNoFileOfTheNameBehind)
 {
     const QByteArray body = numberedBody(5000);
     SiteResponse missing = SiteResponse::text("no such file", "text/plain", 404);
+    SiteResponse missingWithLateBody = missing;
+    missingWithLateBody.bodyDelay = 30s;
     SiteResponse broken = trickledBody(body);
     broken.breakAfterBytes = 3000;
     SiteResponse brokenChunked = broken;
@@ -199,6 +252,8 @@ TEST_F(InstallerDownload, FailuresLeaveNoFileOfTheNameBehind)
         QString printed;
     } cases[] = {
         {"status 404", missing, std::nullopt,
+         QStringLiteral("HttpException: Download failed (404), uri = ") + fileUrl()},
+        {"status 404 whose body comes late", missingWithLateBody, std::nullopt,
          QStringLiteral("HttpException: Download failed (404), uri = ") + fileUrl()},
         {"digest differs", trickledBody(body), QStringLiteral("00ff"),
          QStringLiteral("Bad state: Checksum mismatch for App.dmg.")},
@@ -246,6 +301,80 @@ TEST_F(InstallerDownload, AFileRemovedDuringTheTransferIsReported)
         QStringLiteral("FileSystemException: Download did not create installer file., path = '") +
             downloads() + QStringLiteral("/App.dmg'"));
     EXPECT_EQ(downloadedFiles(), QStringList());
+}
+
+TEST_F(InstallerDownload, ANameStartingWithAColonIsAPlainFileInTheDownloadsFolder)
+{
+    const QByteArray body = numberedBody(100);
+    site.route("GET", "/files/App.dmg", SiteResponse::text(body, "application/octet-stream"));
+    QTemporaryDir workingFolder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(workingFolder.path());
+    const QString failure = failureOf(release(QStringLiteral("releases/:evil.dmg")));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(TestFiles::read(downloads() + QStringLiteral("/:evil.dmg")), body);
+    EXPECT_EQ(QDir(workingFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+TEST_F(InstallerDownload, PartialFilesThatEarlierDownloadsOfTheNameLeftAreRemoved)
+{
+    site.route("GET", "/files/App.dmg", trickledBody(numberedBody(5000)));
+    const QStringList others = {QStringLiteral("Other.dmg.aBcDeF.part"),
+                                QStringLiteral("App.dmg.notes.part"),
+                                QStringLiteral("App.dmg.aBcDeF.part.txt")};
+    for (const QString &name : others + QStringList{QStringLiteral("App.dmg.aBcDeF.part"),
+                                                    QStringLiteral("App.dmg.QwErTy.part")})
+        TestFiles::write(downloads() + QLatin1Char('/') + name, "left by a download cut short");
+    EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg"))), QString());
+    QStringList expected = others + QStringList{QStringLiteral("App.dmg")};
+    expected.sort();
+    QStringList found = downloadedFiles();
+    found.sort();
+    EXPECT_EQ(found, expected);
+}
+
+TEST_F(InstallerDownload, AnAddressThatDoesNotParseFailsBeforeAnythingElse)
+{
+    const QString target = downloads() + QStringLiteral("/App.dmg");
+    TestFiles::write(target, "an earlier download");
+    const QString address = site.baseUrl() + QStringLiteral("99999/files/App.dmg");
+    AppRelease broken = release(QStringLiteral("App.dmg"));
+    broken.downloadUrl = address;
+    EXPECT_EQ(failureOf(broken),
+              QStringLiteral("FormatException: Invalid download URL: ") + address);
+    EXPECT_EQ(TestFiles::read(target), "an earlier download");
+    EXPECT_TRUE(progress.empty());
+    EXPECT_TRUE(site.requests().isEmpty());
+}
+
+TEST_F(InstallerDownload, AFullDiskFailsWithTheSystemsReason)
+{
+    const QByteArray body = numberedBody(3 * 1024 * 1024);
+    site.route("GET", "/files/App.dmg", SiteResponse::text(body, "application/octet-stream"));
+    InstallerSettings settings;
+    settings.downloadsDirectory = downloads();
+    QString reason;
+    std::unique_ptr<SmallDisk> disk = SmallDisk::mount(folder.path() + QStringLiteral("/small"));
+    std::unique_ptr<FileSizeLimit> sizeLimit;
+    if (disk) {
+        settings.downloadsDirectory = disk->path() + QStringLiteral("/downloads");
+        reason = QStringLiteral("No space left on device");
+    } else {
+        sizeLimit = std::make_unique<FileSizeLimit>(1024 * 1024);
+        reason = QStringLiteral("File too large");
+    }
+    const QString failure = failureOf(release(QStringLiteral("App.dmg")), settings);
+    sizeLimit.reset();
+    EXPECT_TRUE(
+        failure.startsWith(QStringLiteral("FileSystemException: Cannot write file, path = '") +
+                           *settings.downloadsDirectory + QStringLiteral("/App.dmg.")))
+        << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith(QStringLiteral(" (OS Error: ") + reason + QLatin1Char(')')))
+        << failure.toStdString();
+    EXPECT_EQ(QDir(*settings.downloadsDirectory).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST_F(InstallerDownload, NamesThatNameNoFileFailBeforeAnyRequest)

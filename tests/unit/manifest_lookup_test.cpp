@@ -219,6 +219,25 @@ TEST_F(ManifestLookupTest, AnythingWrongWithTheResponseGivesNoRelease)
     }
 }
 
+TEST_F(ManifestLookupTest, AManifestWhoseHeadersNeverEndLeavesTheServiceUsable)
+{
+    SiteResponse flood;
+    flood.endlessHeaders = true;
+    flood.chunkInterval = 20ms;
+    site.route("GET", "/downloads/flood/latest.json", flood);
+    site.route("GET", manifestPath, SiteResponse::json(validManifest));
+    CatalogEntry flooded =
+        CatalogEntry::fromJson(JsonReader::parse(QString::fromUtf8(loomfold)), catalogBase);
+    flooded.latestManifestUrl = site.url(u"/downloads/flood/latest.json"_s);
+    CatalogEntry healthy = flooded;
+    healthy.latestManifestUrl = site.url(QString::fromLatin1(manifestPath));
+    CatalogService service(std::make_unique<HttpClient>(), settings(1s));
+    EXPECT_EQ(awaitTask(service.fetchLatestRelease(flooded, catalogBase)), std::nullopt);
+    EXPECT_EQ(
+        awaitTask(service.fetchLatestRelease(healthy, catalogBase)),
+        release(u"2.1.0"_s, u"/downloads/loomfold/Loomfold-2.1.0.dmg"_s, u"Loomfold-2.1.0.dmg"_s));
+}
+
 TEST_F(ManifestLookupTest, TheLauncherReleaseMustBeNewerThanTheRunningBuild)
 {
     const struct

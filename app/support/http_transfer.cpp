@@ -1,0 +1,212 @@
+#include "support/http_transfer.h"
+
+#include "support/curl_multi.h"
+#include "support/errors.h"
+
+#include <QCoroSignal>
+
+namespace {
+
+// How much of a streamed body waits for its reader before the transfer pauses.
+constexpr qsizetype kStreamBuffer = 1024 * 1024;
+// libcurl's largest receive buffer: fewer, larger pieces for a streamed body.
+constexpr long kStreamReceiveBuffer = 512 * 1024;
+// As many as a browser follows.
+constexpr long kMaxRedirects = 50;
+
+QString secondsText(std::chrono::milliseconds limit)
+{
+    return QString::number(double(limit.count()) / 1000.0);
+}
+
+QString bodyTooLarge(qint64 maxBodyBytes)
+{
+    return QStringLiteral("Response body larger than %1 bytes").arg(maxBodyBytes);
+}
+
+} // namespace
+
+HttpTransfer::HttpTransfer(std::shared_ptr<CurlMulti> multi, HttpRequest request)
+    : _multi(std::move(multi)), _request(std::move(request)), _easy(curl_easy_init())
+{
+    configure();
+    _multi->add(this);
+    _added = true;
+}
+
+HttpTransfer::~HttpTransfer()
+{
+    // A transfer dropped before its end closes its connection now.
+    if (_added)
+        _multi->remove(this);
+    curl_easy_cleanup(_easy);
+    curl_slist_free_all(_headerList);
+}
+
+void HttpTransfer::configure()
+{
+    curl_easy_setopt(_easy, CURLOPT_URL, _request.url.toEncoded().constData());
+    curl_easy_setopt(_easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, _errorText);
+    curl_easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Straight to the server: the launcher reads no proxy settings from the environment.
+    curl_easy_setopt(_easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(_easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
+    curl_easy_setopt(_easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
+    curl_easy_setopt(_easy, CURLOPT_WRITEDATA, this);
+    if (_request.followRedirects) {
+        curl_easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(_easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        // A redirect never leads from https to http.
+        const bool secure = _request.url.scheme() == QLatin1String("https");
+        curl_easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    }
+    if (_request.limit)
+        curl_easy_setopt(_easy, CURLOPT_TIMEOUT_MS, long(_request.limit->count()));
+    if (_request.maxBodyBytes)
+        curl_easy_setopt(_easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(*_request.maxBodyBytes));
+    if (_request.decompress)
+        curl_easy_setopt(_easy, CURLOPT_ACCEPT_ENCODING, "");
+    if (_request.streamed)
+        curl_easy_setopt(_easy, CURLOPT_BUFFERSIZE, kStreamReceiveBuffer);
+
+    if (_request.method == "HEAD") {
+        curl_easy_setopt(_easy, CURLOPT_NOBODY, 1L);
+    } else if (_request.method == "POST") {
+        curl_easy_setopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(_request.body.size()));
+        curl_easy_setopt(_easy, CURLOPT_COPYPOSTFIELDS, _request.body.constData());
+        // The body goes at once, without waiting for the server to invite it.
+        _headerList = curl_slist_append(_headerList, "Expect:");
+    }
+    for (const auto &[name, value] : _request.headers)
+        _headerList = curl_slist_append(_headerList, (name + ": " + value).constData());
+    curl_easy_setopt(_easy, CURLOPT_HTTPHEADER, _headerList);
+}
+
+void HttpTransfer::throwIfFailed() const
+{
+    if (_failure)
+        throw HttpError(*_failure, _request.url.toString());
+}
+
+QByteArray HttpTransfer::header(const QByteArray &name) const
+{
+    for (const auto &[headerName, value] : _headers) {
+        if (headerName.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QByteArray HttpTransfer::takeBody()
+{
+    QByteArray body;
+    body.swap(_body);
+    if (_paused) {
+        _paused = false;
+        curl_easy_pause(_easy, CURLPAUSE_CONT);
+    }
+    return body;
+}
+
+QCoro::Task<bool> HttpTransfer::waitForChange(std::chrono::milliseconds limit)
+{
+    // Named values only inside the co_await: g++ 12 mishandles temporaries there.
+    const auto signal = &HttpTransfer::changed;
+    QCoro::Task<std::optional<std::tuple<>>> changedInTime = qCoro(this, signal, limit);
+    const std::optional<std::tuple<>> outcome = co_await std::move(changedInTime);
+    co_return outcome.has_value();
+}
+
+void HttpTransfer::finish(CURLcode result)
+{
+    _added = false;
+    _finished = true;
+    if (result != CURLE_OK && !_failure) {
+        if (result == CURLE_OPERATION_TIMEDOUT && _request.limit)
+            _failure = QStringLiteral("Request timed out after %1 seconds")
+                           .arg(secondsText(*_request.limit));
+        else if (result == CURLE_FILESIZE_EXCEEDED && _request.maxBodyBytes)
+            _failure = bodyTooLarge(*_request.maxBodyBytes);
+        else
+            _failure = QString::fromUtf8(_errorText[0] ? _errorText : curl_easy_strerror(result));
+    }
+    notifyLater();
+}
+
+size_t HttpTransfer::onHeader(char *data, size_t size, size_t count, void *self)
+{
+    return static_cast<HttpTransfer *>(self)->readHeaderLine(
+        QByteArray(data, qsizetype(size * count)));
+}
+
+size_t HttpTransfer::onBody(char *data, size_t size, size_t count, void *self)
+{
+    return static_cast<HttpTransfer *>(self)->readBody(data, size * count);
+}
+
+// Returning less than the line's length ends the transfer: headers that never end stop at the cap.
+size_t HttpTransfer::readHeaderLine(const QByteArray &line)
+{
+    _headerBytes += line.size();
+    if (_headerBytes > maxHeaderBytes) {
+        _failure = QStringLiteral("Response headers larger than %1 bytes").arg(maxHeaderBytes);
+        return 0;
+    }
+    if (line.startsWith("HTTP/")) {
+        _status = line.split(' ').value(1).toInt();
+        _headers.clear();
+        return line.size();
+    }
+    if (_hasHeaders)
+        return line.size();
+    const QByteArray trimmed = line.trimmed();
+    if (trimmed.isEmpty()) {
+        // Informational answers and the redirects libcurl follows precede the final response.
+        const bool followed = _request.followRedirects && _status >= 300 && _status < 400 &&
+                              !header("Location").isEmpty();
+        if (_status >= 200 && !followed) {
+            _hasHeaders = true;
+            notifyLater();
+        }
+        return line.size();
+    }
+    const qsizetype colon = trimmed.indexOf(':');
+    if (colon > 0)
+        _headers.append({trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed()});
+    return line.size();
+}
+
+size_t HttpTransfer::readBody(const char *data, size_t size)
+{
+    if (_request.maxBodyBytes && _bodyBytes + qint64(size) > *_request.maxBodyBytes) {
+        _failure = bodyTooLarge(*_request.maxBodyBytes);
+        return 0;
+    }
+    if (_request.streamed && _body.size() >= kStreamBuffer) {
+        _paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    _body.append(data, qsizetype(size));
+    _bodyBytes += qint64(size);
+    notifyLater();
+    return size;
+}
+
+// Listeners hear of changes from the event loop, never from inside libcurl, which forbids calls
+// back into it from its callbacks.
+void HttpTransfer::notifyLater()
+{
+    if (_notifyPending)
+        return;
+    _notifyPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _notifyPending = false;
+            Q_EMIT changed();
+        },
+        Qt::QueuedConnection);
+}
