@@ -3,8 +3,8 @@
 // ORVANE_BENCH_FIRST_FRAME names. Without that variable it does nothing.
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
+#include <QSaveFile>
 #include <chrono>
 
 namespace {
@@ -23,10 +23,13 @@ protected:
     {
         if (event->type() == QEvent::Paint && qobject_cast<QLabel *>(watched)) {
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            QFile file(_path);
-            if (file.open(QIODevice::WriteOnly))
+            // Written whole or not at all: the benchmark reads it as soon as it appears.
+            QSaveFile file(_path);
+            if (file.open(QIODevice::WriteOnly)) {
                 file.write(QByteArray::number(
                     std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+                file.commit();
+            }
             QCoreApplication::instance()->removeEventFilter(this);
         }
         return false;
