@@ -23,11 +23,14 @@ QString applicationTitle()
     return QStringLiteral("Orvane Core");
 }
 
-// The toolkit's binding: App's widgets need the host's QApplication.
+// The toolkit's binding: App's widgets need the host's QApplication. The dark theme goes on at
+// once, so that the window, shown while the next steps run, never shows the toolkit's light one.
 void initializeToolkit()
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!application)
         throw StateError(QStringLiteral("App needs the host's QApplication."));
+    OrvaneTheme::applyTo(*application);
 }
 
 QCoro::Task<void> passOverFailure(QCoro::Task<void> step)
@@ -68,7 +71,6 @@ ZivovuRedeApp::ZivovuRedeApp(AppStartSettings settings, QWidget *parent) : QWidg
 {
     QGuiApplication::setApplicationDisplayName(applicationTitle());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    OrvaneTheme::applyTo(*qApp);
     setAutoFillBackground(true);
 
     ControllerSettings homeSettings;

@@ -16,13 +16,14 @@ struct AppStartSettings
 // orvaneMain. Returns at once; start-up goes on in the event loop.
 void startOrvaneApp(QWidget *view, AppStartSettings settings = {});
 
-// The start-up sequence, each step awaited before the next: the toolkit, the window (its ready
+// The start-up sequence, each step awaited before the next: the toolkit with the dark theme on the
+// whole application, the window (its ready
 // callback runs alongside the later steps), the notification service, the stored session, and
 // finally the root in `view`. A step that fails (its plug-in missing or broken) is passed over, so
 // the window always gets its root.
 QCoro::Task<void> orvaneMain(QWidget *view, AppStartSettings settings);
 
-// The root of the user interface: the dark theme on the whole application, English (United
+// The root of the user interface, in the dark theme that start-up applied: English (United
 // States), and a navigation stack whose first page is the gate between the signed-in and
 // signed-out screens.
 class ZivovuRedeApp : public QWidget

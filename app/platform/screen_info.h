@@ -8,9 +8,16 @@
 class ScreenInfo
 {
 public:
+    // One display: all of it, and the part that is left without the menu bar and docks.
+    struct Display
+    {
+        QRect geometry;
+        QRect visibleArea;
+    };
+
     virtual ~ScreenInfo() = default;
 
     virtual QPoint cursorPosition() const = 0;
-    // Visible areas (without menu bar or docks) of every display; the primary display first.
-    virtual QList<QRect> visibleAreas() const = 0;
+    // Every display, the primary one first.
+    virtual QList<Display> displays() const = 0;
 };

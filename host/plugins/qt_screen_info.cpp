@@ -9,16 +9,16 @@ QPoint QtScreenInfo::cursorPosition() const
     return QCursor::pos();
 }
 
-QList<QRect> QtScreenInfo::visibleAreas() const
+QList<ScreenInfo::Display> QtScreenInfo::displays() const
 {
-    QList<QRect> areas;
+    QList<Display> displays;
     const QScreen *primary = QGuiApplication::primaryScreen();
     if (primary)
-        areas.append(primary->availableGeometry());
+        displays.append({primary->geometry(), primary->availableGeometry()});
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (const QScreen *screen : screens) {
         if (screen != primary)
-            areas.append(screen->availableGeometry());
+            displays.append({screen->geometry(), screen->availableGeometry()});
     }
-    return areas;
+    return displays;
 }

@@ -7,5 +7,5 @@ class QtScreenInfo : public ScreenInfo
 {
 public:
     QPoint cursorPosition() const override;
-    QList<QRect> visibleAreas() const override;
+    QList<Display> displays() const override;
 };

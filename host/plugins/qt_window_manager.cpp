@@ -3,6 +3,8 @@
 #include "platform/screen_info.h"
 #include "support/errors.h"
 
+#include <algorithm>
+
 QtWindowManager::QtWindowManager(QWidget *window, std::shared_ptr<ScreenInfo> screens)
     : _window(window), _screens(std::move(screens))
 {
@@ -72,17 +74,17 @@ QCoro::Task<void> QtWindowManager::setSize(QSize size)
 QCoro::Task<void> QtWindowManager::center()
 {
     QWidget &target = window();
-    const QList<QRect> areas = _screens->visibleAreas();
-    if (areas.isEmpty())
+    const QList<ScreenInfo::Display> displays = _screens->displays();
+    if (displays.isEmpty())
         co_return;
+    // The display is found by all of it, as the pointer may rest on its menu bar or dock; the
+    // window is centred in the part of it that is left visible.
     const QPoint pointer = _screens->cursorPosition();
-    QRect area = areas.first();
-    for (const QRect &candidate : areas) {
-        if (candidate.contains(pointer)) {
-            area = candidate;
-            break;
-        }
-    }
+    const auto under = std::find_if(displays.begin(), displays.end(),
+                                    [&pointer](const ScreenInfo::Display &display) {
+                                        return display.geometry.contains(pointer);
+                                    });
+    const QRect area = (under != displays.end() ? *under : displays.first()).visibleArea;
     const QSize frame = target.frameGeometry().size();
     target.move(area.x() + (area.width() - frame.width()) / 2,
                 area.y() + (area.height() - frame.height()) / 2);

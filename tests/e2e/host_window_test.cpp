@@ -17,14 +17,33 @@ namespace {
 class FixedScreens : public ScreenInfo
 {
 public:
-    FixedScreens(QPoint cursor, QList<QRect> areas) : _cursor(cursor), _areas(std::move(areas)) {}
+    FixedScreens(QPoint cursor, QList<Display> displays)
+        : _cursor(cursor), _displays(std::move(displays))
+    {
+    }
 
     QPoint cursorPosition() const override { return _cursor; }
-    QList<QRect> visibleAreas() const override { return _areas; }
+    QList<Display> displays() const override { return _displays; }
 
 private:
     QPoint _cursor;
-    QList<QRect> _areas;
+    QList<Display> _displays;
+};
+
+// The colour in the middle of a window each time it is shown.
+class ShownColours : public QObject
+{
+public:
+    QList<QColor> colours;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *window = static_cast<QWidget *>(watched);
+            colours.append(window->grab().toImage().pixelColor(window->rect().center()));
+        }
+        return false;
+    }
 };
 
 QPoint centredTopLeft(const QRect &area, QSize size)
@@ -60,6 +79,8 @@ TEST_F(HostWindowTest, AppTakesOverAWindowLeftMaximizedAndBringsItUpFixedCentred
     EXPECT_NO_THROW(registry.windowManager());
     EXPECT_NO_THROW(registry.secureStore());
     window.setWindowState(Qt::WindowMaximized | Qt::WindowFullScreen);
+    ShownColours shown;
+    window.installEventFilter(&shown);
 
     startOrvaneApp(window.view());
     ASSERT_TRUE(QTest::qWaitFor([&window] {
@@ -79,21 +100,28 @@ TEST_F(HostWindowTest, AppTakesOverAWindowLeftMaximizedAndBringsItUpFixedCentred
     const QSize frame = window.frameGeometry().size() - window.size();
     EXPECT_LE(std::abs(offset.x()), frame.width());
     EXPECT_LE(std::abs(offset.y()), frame.height());
+    // The window comes up dark before the root is in it: the theme came first.
+    ASSERT_FALSE(shown.colours.isEmpty());
+    EXPECT_EQ(shown.colours.first().rgb(), QColor(0xFF050506).rgb());
 }
 
 TEST_F(HostWindowTest, CentresOnTheDisplayUnderThePointerElseOnThePrimary)
 {
-    const QRect primary(0, 0, 1920, 1050);
-    const QRect second(1920, 0, 2560, 1400);
+    // Each display's visible area leaves out a 25-pixel menu bar and a dock at the bottom.
+    const ScreenInfo::Display primary{QRect(0, 0, 1920, 1080), QRect(0, 25, 1920, 1000)};
+    const ScreenInfo::Display second{QRect(1920, 0, 2560, 1440), QRect(1920, 25, 2560, 1350)};
     const QList<QPair<QPoint, QRect>> cases{
-        {QPoint(2500, 700), second},
-        {QPoint(10, 10), primary},
-        {QPoint(-500, -500), primary},
+        {QPoint(2500, 700), second.visibleArea},
+        {QPoint(2500, 10), second.visibleArea},   // on the second display's menu bar
+        {QPoint(3000, 1430), second.visibleArea}, // on its dock
+        {QPoint(10, 10), primary.visibleArea},
+        {QPoint(-500, -500), primary.visibleArea},
     };
     for (const auto &[cursor, expected] : cases) {
         QWidget widget;
         QtWindowManager windowManager(
-            &widget, std::make_shared<FixedScreens>(cursor, QList<QRect>{primary, second}));
+            &widget,
+            std::make_shared<FixedScreens>(cursor, QList<ScreenInfo::Display>{primary, second}));
         awaitTask(windowManager.setSize(QSize(1100, 760)));
         awaitTask(windowManager.center());
         EXPECT_EQ(widget.pos(), centredTopLeft(expected, QSize(1100, 760)));
@@ -103,8 +131,8 @@ TEST_F(HostWindowTest, CentresOnTheDisplayUnderThePointerElseOnThePrimary)
 TEST_F(HostWindowTest, ANonResizableWindowKeepsItsSizeAndUndoesEachLeftOverState)
 {
     QWidget widget;
-    QtWindowManager windowManager(&widget,
-                                  std::make_shared<FixedScreens>(QPoint(), QList<QRect>{}));
+    QtWindowManager windowManager(
+        &widget, std::make_shared<FixedScreens>(QPoint(), QList<ScreenInfo::Display>{}));
     awaitTask(windowManager.setSize(QSize(1100, 760)));
     awaitTask(windowManager.setResizable(false));
     widget.resize(1400, 900);
