@@ -1,5 +1,6 @@
 #include "theme/orvane_theme.h"
 
+#include "theme/keyboard_focus.h"
 #include "theme/orvane_style.h"
 
 #include <QApplication>
@@ -53,6 +54,12 @@ QString fontCss(const OrvaneTextStyle &style)
         .arg(style.font.weight());
 }
 
+// Selects a widget whose focus came from the keyboard; a click's focus shows no look.
+QString keyboardFocus()
+{
+    return QStringLiteral("[%1=\"true\"]").arg(QLatin1String(KeyboardFocus::property));
+}
+
 // One push button look: normal, hovered, focused, pressed and disabled.
 QString pillCss(const QString &selector, const OrvanePillStyle &pill)
 {
@@ -73,8 +80,9 @@ QString pillCss(const QString &selector, const OrvanePillStyle &pill)
             .arg(fontCss(pill.label));
     sheet += QStringLiteral("%1:hover { background-color: %2; }\n")
                  .arg(selector, css(pill.highlighted(OrvanePillStyle::hoverOpacity)));
-    sheet += QStringLiteral("%1:focus { background-color: %2; }\n")
-                 .arg(selector, css(pill.highlighted(OrvanePillStyle::focusOpacity)));
+    sheet +=
+        QStringLiteral("%1%2:focus { background-color: %3; }\n")
+            .arg(selector, keyboardFocus(), css(pill.highlighted(OrvanePillStyle::focusOpacity)));
     sheet += QStringLiteral("%1:pressed { background-color: %2; }\n")
                  .arg(selector, css(pill.highlighted(OrvanePillStyle::pressOpacity)));
     sheet += QStringLiteral("%1:disabled { background-color: %2; color: %3; }\n")
@@ -94,14 +102,15 @@ QString textButtonCss(const OrvaneTheme &theme)
     disabled.setAlphaF(0.38);
     return QStringLiteral(
                "%1 { background-color: transparent; color: %2; border: none; border-radius: 20px;"
-               " min-height: 40px; max-height: 40px; padding: 0px 12px; font-size: 14px;"
-               " font-weight: %3; }\n"
-               "%1:hover, %1:focus { background-color: %4; }\n"
-               "%1:pressed { background-color: %5; }\n"
-               "%1:disabled { color: %6; }\n")
+               " min-height: 40px; max-height: 40px; padding: 0px 12px; font-size: %3px;"
+               " font-weight: %4; }\n"
+               "%1:hover, %1%5:focus { background-color: %6; }\n"
+               "%1:pressed { background-color: %7; }\n"
+               "%1:disabled { color: %8; }\n")
         .arg(selector, css(theme.textButtonForeground))
+        .arg(theme.label.font.pixelSize())
         .arg(theme.textButtonWeight)
-        .arg(css(hover), css(pressed), css(disabled));
+        .arg(keyboardFocus(), css(hover), css(pressed), css(disabled));
 }
 
 QString scrollBarCss(const OrvaneTheme &theme)
@@ -133,7 +142,7 @@ QString componentCss(const OrvaneTheme &theme)
     iconHover.setAlphaF(OrvanePillStyle::hoverOpacity);
     return QStringLiteral("QToolButton { background: transparent; color: %1; border: none; "
                           "border-radius: 20px; padding: 8px; }\n"
-                          "QToolButton:hover, QToolButton:focus { background: %2; }\n"
+                          "QToolButton:hover, QToolButton%11:focus { background: %2; }\n"
                           "QToolTip { color: %3; background-color: %4; border: 1px solid %5; "
                           "padding: 4px 8px; font-size: 12px; }\n"
                           "QFrame[%6=\"true\"] { background-color: %7; border: %8px solid %9; "
@@ -143,7 +152,8 @@ QString componentCss(const OrvaneTheme &theme)
              css(theme.cardColor))
         .arg(theme.cardBorderWidth)
         .arg(css(theme.cardBorder))
-        .arg(theme.cardRadius);
+        .arg(theme.cardRadius)
+        .arg(keyboardFocus());
 }
 
 QPalette palette(const OrvaneTheme &theme)
@@ -301,6 +311,7 @@ void OrvaneTheme::applyTo(QApplication &app)
 {
     // Fusion draws from the palette on every platform, so the look is the same everywhere.
     app.setStyle(new OrvaneStyle);
+    KeyboardFocus::install(app);
     const OrvaneTheme theme = dark();
     app.setPalette(palette(theme));
     app.setFont(font(14));

@@ -1,5 +1,6 @@
 #include "widgets/orvane_action_button.h"
 
+#include "theme/keyboard_focus.h"
 #include "theme/orvane_theme.h"
 
 #include <QKeyEvent>
@@ -258,7 +259,7 @@ void OrvaneActionButton::paintEvent(QPaintEvent *)
     painter.drawPixmap(pill.topLeft(), _innerPill());
     if (_busy)
         return;
-    const bool lit = isEnabled() && (_hovered || hasFocus());
+    const bool lit = isEnabled() && (_hovered || KeyboardFocus::isShown(this));
     const qreal width = lit ? 1.5 : 1.0;
     const QRectF edge = QRectF(pill).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -294,4 +295,9 @@ void OrvaneActionButton::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
+}
+
+bool OrvaneActionButton::focusNextPrevChild(bool next)
+{
+    return KeyboardFocus::releaseIfUnusable(this) || QAbstractButton::focusNextPrevChild(next);
 }

@@ -9,8 +9,9 @@
 class QVariantAnimation;
 
 // The launcher's primary action: a pill with a symbol and a label. Its border lights up in the
-// accent colour under the mouse pointer (and with keyboard focus); while `busy` an orange
-// sweep spins around it once every 1400 ms.
+// accent colour under the mouse pointer (and with focus that came from the keyboard); while
+// `busy` an orange sweep spins around it once every 1400 ms. Disabled or hidden, it drops its
+// focus rather than hand it on to the next control.
 //
 // The owner calls rebuild() with new values whenever its own state changes. Without an
 // `onPressed` action the button is disabled: grey pill, arrow pointer, clicks ignored.
@@ -44,6 +45,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void _syncSpin();

@@ -292,6 +292,32 @@ TEST_F(ActionButtonTest, KeyboardReachesAndPressesTheButton)
     EXPECT_FALSE(disabled->focusPolicy() != Qt::NoFocus && disabled->isEnabled());
 }
 
+TEST_F(ActionButtonTest, OnlyKeyboardFocusLightsTheBorderAndDisablingPassesNoFocusOn)
+{
+    auto *field = new QLineEdit;
+    layout->addWidget(field);
+    auto *button =
+        add(new OrvaneActionButton(QStringLiteral("Install"), Glyph::download, counting(), false));
+    auto *next = add(
+        new OrvaneActionButton(QStringLiteral("Update"), Glyph::systemUpdate, counting(), false));
+    show();
+    window.activateWindow();
+    const QPointF top(button->width() / 2.0, 0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseMove(field);
+    ASSERT_TRUE(button->hasFocus());
+    ASSERT_FALSE(button->isHovered());
+    EXPECT_EQ(pixel(button, top).rgb(), QColor(0xFF1A1A1A).rgb()) << "focused by a click";
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_EQ(pixel(button, top).rgb(), QColor(0xFFFF6A2B).rgb()) << "focused by Tab";
+
+    button->rebuild(QStringLiteral("Downloading…"), Glyph::downloading, {}, false);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_FALSE(next->hasFocus()) << "Space would start the next action";
+}
+
 TEST_F(ActionButtonTest, StatesScreenshot)
 {
     add(new OrvaneActionButton(QStringLiteral("Install"), Glyph::download, counting(), false));

@@ -311,6 +311,16 @@ TEST_F(AppCardTest, CardHasItsPaddingAndIconSize)
     EXPECT_EQ(card->icon()->size(), QSize(56, 56));
     EXPECT_EQ(card->height() - card->actionButton()->geometry().bottom() - 1, 20);
     EXPECT_EQ(card->actionButton()->height(), 44);
+
+    // The tagline is body text: 14 pixels on lines 1.45 times as high.
+    QLabel *tagline = card->taglineLabel();
+    const QString text = QStringLiteral("Notes that sync between your Macs.");
+    EXPECT_EQ(tagline->accessibleName(), text);
+    EXPECT_EQ(tagline->font().pixelSize(), 14);
+    const int oneLine = tagline->heightForWidth(1000);
+    const int twoLines =
+        tagline->heightForWidth(tagline->fontMetrics().horizontalAdvance(text) * 3 / 4);
+    EXPECT_EQ(twoLines - oneLine, qRound(14 * 1.45));
 }
 
 TEST(AppCardCaption, VersionCaptionRules)

@@ -4,6 +4,7 @@
 #include "screens/home/home_header.h"
 #include "screens/home/self_update_banner.h"
 #include "theme/orvane_theme.h"
+#include "widgets/elided_label.h"
 #include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
 
@@ -56,10 +57,12 @@ TEST_F(HomePartsTest, DialogClosesByItsRules)
         {true, "outside", std::optional<bool>()},
         {true, "cancel", std::optional<bool>(false)},
         {true, "confirm", std::optional<bool>(true)},
+        {true, "space", std::optional<bool>(false)},
         {false, "escape", std::nullopt},
         {false, "outside", std::nullopt},
         {false, "cancel", std::optional<bool>(false)},
         {false, "confirm", std::optional<bool>(true)},
+        {false, "space", std::optional<bool>(false)},
     };
     show();
     for (const DialogCase &c : cases) {
@@ -78,6 +81,8 @@ TEST_F(HomePartsTest, DialogClosesByItsRules)
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(10, 10));
         else if (how == "cancel")
             QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        else if (how == "space") // on the button the dialog opened with
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         else
             QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         EXPECT_EQ(result, c.result) << c.how << " dismissible " << c.dismissible;
@@ -96,13 +101,13 @@ TEST_F(HomePartsTest, DialogKeepsKeyboardFocusInside)
                                      {QStringLiteral("T"), QStringLiteral("M"),
                                       QStringLiteral("Later"), QStringLiteral("Update now")},
                                      false);
+    EXPECT_TRUE(dialog->cancelButton()->hasFocus()) << "the safe answer";
+    QTest::keyClick(dialog->cancelButton(), Qt::Key_Tab);
     EXPECT_TRUE(dialog->confirmButton()->hasFocus());
     QTest::keyClick(dialog->confirmButton(), Qt::Key_Tab);
     EXPECT_TRUE(dialog->cancelButton()->hasFocus());
-    QTest::keyClick(dialog->cancelButton(), Qt::Key_Tab);
+    QTest::keyClick(dialog->cancelButton(), Qt::Key_Backtab);
     EXPECT_TRUE(dialog->confirmButton()->hasFocus());
-    QTest::keyClick(dialog->confirmButton(), Qt::Key_Backtab);
-    EXPECT_TRUE(dialog->cancelButton()->hasFocus());
     delete dialog;
 }
 
@@ -141,6 +146,17 @@ TEST_F(HomePartsTest, HeaderShowsRefreshingAndEmail)
         QStringLiteral("a.very.long.name.for.an.account@an-unusually-long-domain.example"));
     EXPECT_LE(header->emailLabel()->width(), 200);
     EXPECT_TRUE(header->emailLabel()->text().endsWith(QChar(0x2026)));
+
+    // The title is cut with an ellipsis once the header is too narrow for it.
+    const QString title = QStringLiteral("Desktop installer · macOS");
+    EXPECT_EQ(header->titleLabel()->shownText(), title);
+    window.resize(440, 760);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->width() < 440; }));
+    const QString shown = header->titleLabel()->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(title.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(header->titleLabel()->accessibleName(), title);
+    EXPECT_FALSE(saveScreenshot(&window, QStringLiteral("home_header_narrow")).isEmpty());
 }
 
 TEST_F(HomePartsTest, SelfUpdateBannerFollowsThePhase)

@@ -198,8 +198,8 @@ TEST_F(HomeViewTest, SignOutAsksFirstAndOnlyAConfirmationSignsOut)
         int signOuts;
     };
     int expected = 0;
-    for (const Case c :
-         {Case{"escape", 0}, Case{"outside", 0}, Case{"cancel", 0}, Case{"confirm", 1}}) {
+    for (const Case c : {Case{"escape", 0}, Case{"outside", 0}, Case{"cancel", 0}, Case{"space", 0},
+                         Case{"confirm", 1}}) {
         QTest::mouseClick(view->header()->signOutButton(), Qt::LeftButton);
         ConfirmDialog *dialog = view->openDialog();
         ASSERT_NE(dialog, nullptr) << c.how;
@@ -213,6 +213,8 @@ TEST_F(HomeViewTest, SignOutAsksFirstAndOnlyAConfirmationSignsOut)
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 700));
         else if (how == "cancel")
             QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        else if (how == "space") // on the button the dialog opened with
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         else
             QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
@@ -234,6 +236,7 @@ TEST_F(HomeViewTest, SelfUpdateDialogIsOfferedOncePerVersionAfterTheNextFrame)
     ConfirmDialog *dialog = view->openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->panel()->accessibleName(), QStringLiteral("Update Orvane Core?"));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->cancelButton()) << "Later, the safe answer";
     shot("self_update_dialog");
     // Neither Escape nor a click outside closes it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -271,6 +274,30 @@ TEST_F(HomeViewTest, NoSelfUpdateDialogWhileAnUpdateRuns)
     EXPECT_EQ(view->openDialog(), nullptr);
     EXPECT_TRUE(view->selfUpdateBanner()->progressBar()->isVisible());
     shot("self_update_downloading");
+}
+
+TEST_F(HomeViewTest, AClickedButtonThatIsDisabledHandsItsFocusToNoOtherControl)
+{
+    HomeState state = listed();
+    view->rebuild(state);
+    QTest::mouseClick(view->header()->refreshButton(), Qt::LeftButton);
+    ASSERT_EQ(refreshes, 1);
+    state.loading = true;
+    view->rebuild(state);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "Refresh turned busy";
+
+    state.loading = false;
+    view->rebuild(state);
+    AppCard *quill = view->cardList()->card(0);
+    QTest::mouseClick(quill->actionButton(), Qt::LeftButton);
+    ASSERT_EQ(installed, QStringList{QStringLiteral("quill")});
+    state.rows[0]->phase = AppActionPhase::downloading;
+    view->rebuild(state);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "Update turned into Downloading…";
+    EXPECT_FALSE(quill->productPageButton()->hasFocus());
+    QTest::qWait(30);
+    EXPECT_FALSE(
+        saveScreenshot(&window, QStringLiteral("home_downloading_after_a_click")).isEmpty());
 }
 
 TEST_F(HomeViewTest, KeyboardReachesHeaderButtonsAndCards)

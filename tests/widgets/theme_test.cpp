@@ -154,6 +154,31 @@ TEST_F(ThemeTest, FilledAndOutlinedButtonsArePillsOfTheirColours)
     EXPECT_EQ(filled->cursor().shape(), Qt::PointingHandCursor);
 }
 
+TEST_F(ThemeTest, TextButtonsUseTheLabelStyleAndShowOnlyKeyboardFocus)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new QLineEdit;
+    auto *text = new QPushButton(QStringLiteral("Product page"));
+    OrvaneTheme::stylePill(text, OrvaneTheme::ButtonKind::text);
+    layout->addWidget(field);
+    layout->addWidget(text);
+    show(&window);
+    window.activateWindow();
+    EXPECT_EQ(text->font().pixelSize(), OrvaneTheme::dark().label.font.pixelSize());
+    EXPECT_EQ(text->font().pixelSize(), 13);
+
+    const QPoint nearLeftEdge(4, text->height() / 2);
+    QTest::mouseClick(text, Qt::LeftButton);
+    QTest::mouseMove(field);
+    ASSERT_TRUE(text->hasFocus());
+    EXPECT_EQ(pixel(text, nearLeftEdge).rgb(), QColor(0xFF050506).rgb()) << "focused by a click";
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(text->hasFocus());
+    EXPECT_NE(pixel(text, nearLeftEdge).rgb(), QColor(0xFF050506).rgb()) << "focused by Tab";
+}
+
 TEST_F(ThemeTest, TextFieldBorderTurnsAccentWhenFocused)
 {
     QWidget window;

@@ -1,5 +1,6 @@
 #include "screens/auth/auth_button.h"
 
+#include "theme/keyboard_focus.h"
 #include "widgets/orvane_progress.h"
 
 #include <QKeyEvent>
@@ -46,4 +47,9 @@ void AuthButton::resizeEvent(QResizeEvent *event)
 {
     QPushButton::resizeEvent(event);
     _spinner->move((width() - spinnerSize) / 2, (height() - spinnerSize) / 2);
+}
+
+bool AuthButton::focusNextPrevChild(bool next)
+{
+    return KeyboardFocus::releaseIfUnusable(this) || QPushButton::focusNextPrevChild(next);
 }

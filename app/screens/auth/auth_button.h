@@ -7,8 +7,8 @@
 class OrvaneCircularProgress;
 
 // A button of the account screens in one of the theme's looks. Enter and Space press it when it
-// has the keyboard focus. While busy it is disabled and shows a small spinner (22 by 22, stroke 2)
-// instead of its label.
+// has the keyboard focus. While busy it is disabled, drops its focus rather than hand it on to the
+// next control, and shows a small spinner (22 by 22, stroke 2) instead of its label.
 class AuthButton : public QPushButton
 {
     Q_OBJECT
@@ -23,6 +23,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QString _label;

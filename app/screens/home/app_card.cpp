@@ -141,7 +141,7 @@ void AppCard::rebuild(const AppRowState &row, std::function<void()> onInstall,
     _onOpenProductPage = std::move(onOpenProductPage);
     _icon->rebuild(row.entry.iconUrl, row.entry.name);
     _name->setText(row.entry.name);
-    _tagline->setText(row.entry.tagline);
+    OrvaneTheme::setParagraph(_tagline, row.entry.tagline, OrvaneTheme::dark().body);
     _chip->rebuild(row.status.state, row.entry.comingSoon);
     setAccessibleName(row.entry.name);
     _rebuildProgress(row);

@@ -41,6 +41,7 @@ public:
     QLabel *errorLabel() const { return _error; }
     QLabel *captionLabel() const { return _caption; }
     QLabel *nameLabel() const { return _name; }
+    QLabel *taglineLabel() const { return _tagline; }
     AppIcon *icon() const { return _icon; }
 
 private:

@@ -1,7 +1,9 @@
 #include "screens/home/confirm_dialog.h"
 
+#include "theme/keyboard_focus.h"
 #include "theme/orvane_theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,9 +63,12 @@ ConfirmDialog::ConfirmDialog(QWidget *window, const Texts &texts, bool dismissib
     setGeometry(window->rect());
     _panel->adjustSize();
     _panel->move((width() - _panel->width()) / 2, (height() - _panel->height()) / 2);
+    // The safe answer has the focus, so that Space or Enter never confirms by accident; it shows
+    // as focused when the keyboard brought the user here.
+    const bool fromKeyboard = KeyboardFocus::isShown(QApplication::focusWidget());
     show();
     raise();
-    _confirm->setFocus();
+    _cancel->setFocus(fromKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 void ConfirmDialog::_close(std::optional<bool> result)

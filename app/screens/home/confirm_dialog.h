@@ -8,7 +8,8 @@ class QPushButton;
 // A modal dialog drawn over the whole window on a dimmed backdrop, with a text button that
 // answers false and a filled button that answers true. A dismissible dialog also closes without
 // an answer on Escape or a click on the backdrop; the others close only through their buttons.
-// Keyboard focus stays inside the dialog while it is open.
+// It opens with the focus on the text button, the safe answer; keyboard focus stays inside the
+// dialog while it is open.
 class ConfirmDialog : public QWidget
 {
     Q_OBJECT

@@ -1,8 +1,10 @@
 #include "screens/home/home_header.h"
 
+#include "theme/keyboard_focus.h"
 #include "theme/orvane_icons.h"
 #include "theme/orvane_logo.h"
 #include "theme/orvane_theme.h"
+#include "widgets/elided_label.h"
 #include "widgets/orvane_progress.h"
 
 #include <QAbstractButton>
@@ -47,8 +49,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool enabled = isEnabled();
         qreal fill = enabled ? 0.35 : 0.20;
-        if (enabled && (underMouse() || hasFocus()))
-            fill += 0.10; // the hover and focus highlight
+        if (enabled && (underMouse() || KeyboardFocus::isShown(this)))
+            fill += 0.10; // the hover and keyboard focus highlight
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(0, 0, 0, fill));
         painter.drawEllipse(rect());
@@ -70,6 +72,12 @@ protected:
     {
         update();
         QAbstractButton::leaveEvent(event);
+    }
+
+    // Refresh is disabled while it runs: its focus goes, rather than on to the next control.
+    bool focusNextPrevChild(bool next) override
+    {
+        return KeyboardFocus::releaseIfUnusable(this) || QAbstractButton::focusNextPrevChild(next);
     }
 
 private:
@@ -107,18 +115,15 @@ QLabel *logo(QWidget *parent)
 } // namespace
 
 HomeHeader::HomeHeader(std::function<void()> onSignOut, QWidget *parent)
-    : QWidget(parent), _email(new QLabel(this)), _emailGap(new QWidget(this)),
+    : QWidget(parent), _title(new ElidedLabel(QStringLiteral("Desktop installer · macOS"), this)),
+      _email(new QLabel(this)), _emailGap(new QWidget(this)),
       _signOut(new CircleIconButton(Glyph::logOut, QStringLiteral("Sign out"), this)),
       _refresh(new CircleIconButton(Glyph::refresh, QStringLiteral("Refresh"), this)),
       _spinner(new OrvaneCircularProgress(20, 2, _refresh))
 {
     setFixedHeight(rowHeight);
-    auto *title = new QLabel(QStringLiteral("Desktop installer · macOS"), this);
-    title->setAlignment(Qt::AlignCenter);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setMinimumWidth(0);
-    OrvaneTheme::applyTextStyle(title, {OrvaneTheme::font(18), Qt::white});
-    title->setTextFormat(Qt::PlainText);
+    _title->setAlignment(Qt::AlignCenter);
+    OrvaneTheme::applyTextStyle(_title, {OrvaneTheme::font(18), Qt::white});
     _email->setTextFormat(Qt::PlainText);
     _email->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     _email->setMaximumWidth(200);
@@ -140,7 +145,7 @@ HomeHeader::HomeHeader(std::function<void()> onSignOut, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(logo(this));
-    layout->addWidget(title, 1);
+    layout->addWidget(_title, 1);
     layout->addWidget(_email);
     layout->addWidget(_emailGap);
     layout->addWidget(_signOut);

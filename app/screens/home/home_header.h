@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class ElidedLabel;
 class OrvaneCircularProgress;
 class QAbstractButton;
 class QLabel;
@@ -18,12 +19,14 @@ public:
     // While refreshing, the Refresh button is disabled and shows a spinner instead of its icon.
     void rebuild(std::function<void()> onRefresh, bool refreshing, const QString &email);
 
+    ElidedLabel *titleLabel() const { return _title; }
     QAbstractButton *signOutButton() const { return _signOut; }
     QAbstractButton *refreshButton() const { return _refresh; }
     QLabel *emailLabel() const { return _email; }
     OrvaneCircularProgress *refreshSpinner() const { return _spinner; }
 
 private:
+    ElidedLabel *_title;
     QLabel *_email;
     QWidget *_emailGap;
     QAbstractButton *_signOut;
