@@ -10,8 +10,6 @@
 // any header-size cap). The site runs in a child process of its own (this program started with
 // --serve). Rounds alternate which client goes first; per-round ratios are reported as median and
 // range.
-#include "await_task.h"
-#include "loopback_site.h"
 #include "support/http_client.h"
 
 #include <QCoreApplication>
@@ -20,6 +18,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -29,17 +29,45 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Answers /doc with a small document, and /flood and /slow-flood with a status line followed by
+// header lines for ever: as fast as the connection takes them, or one every 20 ms.
+void answer(QTcpSocket *socket)
+{
+    const QByteArray request = socket->readAll();
+    const QByteArray path = request.split(' ').value(1);
+    if (path == "/doc") {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+                      "Connection: close\r\n\r\n{}");
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write("HTTP/1.1 200 OK\r\n");
+    const QByteArray line = "X-Filler: " + QByteArray(200, 'h') + "\r\n";
+    if (path == "/slow-flood") {
+        auto *ticker = new QTimer(socket);
+        QObject::connect(ticker, &QTimer::timeout, socket, [socket, line] { socket->write(line); });
+        ticker->start(20);
+        return;
+    }
+    auto writeMore = [socket, line] {
+        while (socket->bytesToWrite() < 1024 * 1024)
+            socket->write(line);
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, writeMore);
+    writeMore();
+}
+
 int serve()
 {
-    LoopbackSite site;
-    SiteResponse flood;
-    flood.endlessHeaders = true;
-    SiteResponse slowFlood = flood;
-    slowFlood.chunkInterval = 20ms;
-    site.route("GET", "/flood", flood);
-    site.route("GET", "/slow-flood", slowFlood);
-    site.route("GET", "/doc", SiteResponse::json("{}"));
-    std::printf("%s\n", qPrintable(site.baseUrl()));
+    QTcpServer server;
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { answer(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    server.listen(QHostAddress::LocalHost, 0);
+    std::printf("http://127.0.0.1:%d\n", server.serverPort());
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
@@ -180,7 +208,7 @@ int main(int argc, char **argv)
             double curlSeconds = 0;
             if (round % 2 == 1)
                 curlSeconds = curlSecondsToError(base + path, limit);
-            const ClientOutcome client = awaitTask(withClient(base, path, limit));
+            const ClientOutcome client = QCoro::waitFor(withClient(base, path, limit));
             if (round % 2 == 0)
                 curlSeconds = curlSecondsToError(base + path, limit);
             ratios.push_back(client.secondsToError / curlSeconds);

@@ -223,7 +223,6 @@ TEST_F(ManifestLookupTest, AManifestWhoseHeadersNeverEndLeavesTheServiceUsable)
 {
     SiteResponse flood;
     flood.endlessHeaders = true;
-    flood.chunkInterval = 20ms;
     site.route("GET", "/downloads/flood/latest.json", flood);
     site.route("GET", manifestPath, SiteResponse::json(validManifest));
     CatalogEntry flooded =
