@@ -11,9 +11,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane Labs"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvane Core"));
 
-    // A demo runs the launcher on a folder standing in for the Mac's file system.
     AppStartSettings settings;
+#ifdef ORVANE_FILE_SYSTEM_ROOT_SEAM
+    // Demo and test builds run the launcher on a folder standing in for the Mac's file system.
     settings.fileSystemRoot = qEnvironmentVariable("ORVANE_FILE_SYSTEM_ROOT");
+#endif
 
     MainWindow window;
     startOrvaneApp(window.view(), settings);
