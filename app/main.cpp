@@ -4,6 +4,7 @@
 #include "screens/auth/navigation_stack.h"
 #include "screens/auth_gate.h"
 #include "services/desktop_window.h"
+#include "services/installer_service.h"
 #include "services/orvane_auth_service.h"
 #include "services/update_notification_service.h"
 #include "support/errors.h"
@@ -43,6 +44,16 @@ QCoro::Task<void> passOverFailure(QCoro::Task<void> step)
     }
 }
 
+// Finishes or undoes the launcher's own update when a kill cut it short, before anything reads
+// the installed bundles.
+QCoro::Task<void> recoverSelfUpdate(QString fileSystemRoot)
+{
+    InstallerSettings installerSettings;
+    installerSettings.fileSystemRoot = fileSystemRoot;
+    InstallerService installer(std::make_unique<HttpClient>(), installerSettings);
+    co_await installer.recoverInterruptedSelfUpdate();
+}
+
 } // namespace
 
 void startOrvaneApp(QWidget *view, AppStartSettings settings)
@@ -56,6 +67,7 @@ QCoro::Task<void> orvaneMain(QWidget *view, AppStartSettings settings)
     initializeToolkit();
     QPointer<QWidget> target(view);
     co_await passOverFailure(initDesktopWindow());
+    co_await passOverFailure(recoverSelfUpdate(settings.fileSystemRoot));
     co_await passOverFailure(UpdateNotificationService::instance().initialize());
     co_await passOverFailure(OrvaneAuthService::instance().initialize());
     if (!target)

@@ -17,8 +17,8 @@ struct AppStartSettings
 void startOrvaneApp(QWidget *view, AppStartSettings settings = {});
 
 // The start-up sequence, each step awaited before the next: the toolkit with the dark theme on the
-// whole application, the window (its ready
-// callback runs alongside the later steps), the notification service, the stored session, and
+// whole application, the window (its ready callback runs alongside the later steps), the recovery
+// of a self-update that a kill cut short, the notification service, the stored session, and
 // finally the root in `view`. A step that fails (its plug-in missing or broken) is passed over, so
 // the window always gets its root.
 QCoro::Task<void> orvaneMain(QWidget *view, AppStartSettings settings);

@@ -8,6 +8,7 @@
 #include "plugins/qt_url_launcher.h"
 #include "plugins/qt_window_manager.h"
 #include "plugins/settings_preferences_store.h"
+#include "quit_request_gate.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,7 +20,8 @@ constexpr QRect initialFrame(0, 0, 1100, 760);
 
 } // namespace
 
-MainWindow::MainWindow() : _view(new QWidget(this))
+MainWindow::MainWindow()
+    : _view(new QWidget(this)), _quitRequests(std::make_shared<QuitRequestGate>())
 {
     setGeometry(initialFrame);
     const QRect frame = geometry();
@@ -28,8 +30,19 @@ MainWindow::MainWindow() : _view(new QWidget(this))
     registerPlugins();
 }
 
+MainWindow::~MainWindow()
+{
+    // The gate goes with the window, while the event loop's machinery still exists.
+    PlatformRegistry::instance().setQuitRequests(nullptr);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A quit request closes the window first: turning the close down keeps the process running.
+    if (_quitRequests->refuses()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }
@@ -55,5 +68,8 @@ void MainWindow::registerPlugins()
         });
     AppPluginRegistrant::registerGuarded(QStringLiteral("secure credential store"), [&registry] {
         registry.setSecureStore(std::make_shared<KeychainSecureStore>());
+    });
+    AppPluginRegistrant::registerGuarded(QStringLiteral("quit requests"), [this, &registry] {
+        registry.setQuitRequests(_quitRequests);
     });
 }

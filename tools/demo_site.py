@@ -9,7 +9,8 @@
       emailed 6-digit code of every new account.
   demo_site.py prepare-root FOLDER
       Lays out a demo file-system root: Applications holding Tarnwick Transfer 2.3.1 (older than
-      the site's release), Volumes, and usr/libexec/PlistBuddy (the stand-in from tools/bin).
+      the site's release) and Orvane Core 1.0.0 (its executable starts ORVANE_DEMO_PROGRAM),
+      Volumes, and usr/libexec/PlistBuddy (the stand-in from tools/bin).
 """
 
 import argparse
@@ -55,11 +56,15 @@ FERROW = App("ferrow-desk", "Ferrow Desk", "Ferrow Desk.app", "5.0.1", ".dmg",
 OSTREL = App("ostrel-studio", "Ostrel Studio", "Ostrel Studio.app", "0.9.0", ".dmg",
              "Sound design for small teams.", "#EF4444")
 INSTALLED_OLD = (TARNWICK, "2.3.1")
+LAUNCHER_BUNDLE = "Orvane Core.app"
+LAUNCHER_IDENTIFIER = "com.orvanelabs.core"
 
 
 def bundle_executable(version):
-    return (f'#!/bin/sh\necho "{version} started"\n'
-            'exec ${ORVANE_DEMO_PROGRAM:+"$ORVANE_DEMO_PROGRAM"}\n').encode()
+    """Starts the program ORVANE_DEMO_PROGRAM names, under the bundle's name, as a Mac names a
+    running application after its bundle (the osascript stand-in finds it so)."""
+    return (f'#!/bin/bash\necho "{version} started"\n'
+            '[ -z "$ORVANE_DEMO_PROGRAM" ] || exec -a "$0" "$ORVANE_DEMO_PROGRAM"\n').encode()
 
 
 def write_bundle(folder, bundle, version, identifier, padding=0):
@@ -160,7 +165,7 @@ def build_site(launcher_version):
     add_json("/downloads/orvane-core/catalog.json", {"version": 1, "apps": entries})
 
     launcher_file = f"ZivovuRedeSetup-{launcher_version}.dmg"
-    body = make_image("Orvane Core.app", launcher_version, "com.orvanelabs.core", 512 * 1024)
+    body = make_image(LAUNCHER_BUNDLE, launcher_version, LAUNCHER_IDENTIFIER, 512 * 1024)
     add(f"/downloads/orvane-core/{launcher_file}", "application/octet-stream", body)
     add_json("/downloads/orvane-core/latest.json", {
         "version": launcher_version, "downloadUrl": f"/downloads/orvane-core/{launcher_file}",
@@ -297,8 +302,10 @@ def prepare_root(arguments):
     app, version = INSTALLED_OLD
     shutil.rmtree(os.path.join(root, "Applications", app.bundle), ignore_errors=True)
     write_bundle(os.path.join(root, "Applications"), app.bundle, version, f"com.orvanelabs.{app.id}")
+    shutil.rmtree(os.path.join(root, "Applications", LAUNCHER_BUNDLE), ignore_errors=True)
+    write_bundle(os.path.join(root, "Applications"), LAUNCHER_BUNDLE, "1.0.0", LAUNCHER_IDENTIFIER)
     shutil.copy2(os.path.join(TOOLS, "bin", "PlistBuddy"), os.path.join(root, "usr/libexec/PlistBuddy"))
-    print(f"Demo file-system root: {root} ({app.name} {version} installed)")
+    print(f"Demo file-system root: {root} ({app.name} {version} and Orvane Core 1.0.0 installed)")
 
 
 def main():

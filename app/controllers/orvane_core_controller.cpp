@@ -214,7 +214,7 @@ QCoro::Task<void> ZivovuRedeController::performSelfUpdate()
         _selfUpdatePhase = AppActionPhase::installing;
         Q_EMIT changed();
         // On success the process ends here.
-        co_await _installerService->installSelfUpdate(file);
+        co_await _installerService->installSelfUpdate(file, release);
     } catch (const std::exception &error) {
         _selfUpdatePhase = AppActionPhase::idle;
         _selfUpdateError = printedError(error);

@@ -49,6 +49,10 @@ void PlatformRegistry::setAppSupportDirectory(std::shared_ptr<AppSupportDirector
 {
     _appSupportDirectory = std::move(service);
 }
+void PlatformRegistry::setQuitRequests(std::shared_ptr<QuitRequests> service)
+{
+    _quitRequests = std::move(service);
+}
 
 std::shared_ptr<DesktopNotifications> PlatformRegistry::notifications() const
 {
@@ -77,6 +81,10 @@ std::shared_ptr<SecureStore> PlatformRegistry::secureStore() const
 std::shared_ptr<AppSupportDirectory> PlatformRegistry::appSupportDirectory() const
 {
     return required(_appSupportDirectory, "application-support directory");
+}
+std::shared_ptr<QuitRequests> PlatformRegistry::quitRequestsIfRegistered() const
+{
+    return _quitRequests;
 }
 
 void PlatformRegistry::clear()

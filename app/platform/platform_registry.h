@@ -5,6 +5,7 @@
 class AppSupportDirectory;
 class DesktopNotifications;
 class PreferencesStore;
+class QuitRequests;
 class ScreenInfo;
 class SecureStore;
 class UrlLauncher;
@@ -25,6 +26,7 @@ public:
     void setWindowManager(std::shared_ptr<WindowManager> service);
     void setSecureStore(std::shared_ptr<SecureStore> service);
     void setAppSupportDirectory(std::shared_ptr<AppSupportDirectory> service);
+    void setQuitRequests(std::shared_ptr<QuitRequests> service);
 
     std::shared_ptr<DesktopNotifications> notifications() const;
     std::shared_ptr<ScreenInfo> screenInfo() const;
@@ -33,6 +35,8 @@ public:
     std::shared_ptr<WindowManager> windowManager() const;
     std::shared_ptr<SecureStore> secureStore() const;
     std::shared_ptr<AppSupportDirectory> appSupportDirectory() const;
+    // None when the host handles no quit requests.
+    std::shared_ptr<QuitRequests> quitRequestsIfRegistered() const;
 
     // Forgets every registration (a test's clean slate).
     void clear();
@@ -47,4 +51,5 @@ private:
     std::shared_ptr<WindowManager> _windowManager;
     std::shared_ptr<SecureStore> _secureStore;
     std::shared_ptr<AppSupportDirectory> _appSupportDirectory;
+    std::shared_ptr<QuitRequests> _quitRequests;
 };

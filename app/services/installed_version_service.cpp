@@ -44,15 +44,23 @@ QCoro::Task<InstalledAppInfo> InstalledVersionService::_detectMac(QString bundle
     for (const QString &candidate : candidates) {
         if (!QFileInfo::exists(candidate))
             continue;
-        const QStringList arguments{QStringLiteral("-c"),
-                                    QStringLiteral("Print CFBundleShortVersionString"),
-                                    candidate + QStringLiteral("/Contents/Info.plist")};
-        const ProcessResult result = co_await ProcessRunner::run(plistBuddy, arguments);
-        if (result.exitCode == 0)
-            co_return InstalledAppInfo{QString::fromUtf8(result.standardOutput).trimmed(),
-                                       candidate};
+        const std::optional<QString> version = co_await readShortVersion(plistBuddy, candidate);
+        if (version)
+            co_return InstalledAppInfo{*version, candidate};
     }
     co_return InstalledAppInfo{};
+}
+
+QCoro::Task<std::optional<QString>> InstalledVersionService::readShortVersion(QString plistBuddy,
+                                                                              QString bundle)
+{
+    const QStringList arguments{QStringLiteral("-c"),
+                                QStringLiteral("Print CFBundleShortVersionString"),
+                                bundle + QStringLiteral("/Contents/Info.plist")};
+    const ProcessResult result = co_await ProcessRunner::run(plistBuddy, arguments);
+    if (result.exitCode != 0)
+        co_return std::nullopt;
+    co_return QString::fromUtf8(result.standardOutput).trimmed();
 }
 
 QStringList InstalledVersionService::_candidates(const QString &bundleName) const

@@ -32,6 +32,9 @@ public:
     // empty one). Fails with a ProcessError when PlistBuddy cannot be started.
     QCoro::Task<InstalledAppInfo> detect(CatalogEntry entry) const;
     InstallState compare(const InstalledAppInfo &installed, const AppRelease &release) const;
+    // The bundle's CFBundleShortVersionString as PlistBuddy prints it; none when PlistBuddy
+    // cannot read it. Fails with a ProcessError when PlistBuddy cannot be started.
+    static QCoro::Task<std::optional<QString>> readShortVersion(QString plistBuddy, QString bundle);
 
 private:
     QCoro::Task<InstalledAppInfo> _detectMac(QString bundleName) const;

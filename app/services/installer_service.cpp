@@ -2,26 +2,45 @@
 
 #include "platform/app_support_directory.h"
 #include "platform/platform_registry.h"
+#include "platform/quit_refusal.h"
 #include "services/installer_file_digest.h"
 #include "services/installer_file_name.h"
+#include "services/self_update_bundle_check.h"
 #include "services/self_update_set_aside.h"
 #include "services/self_update_signature_check.h"
 #include "support/errors.h"
 #include "support/process_runner.h"
 
+#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <cstdlib>
 #include <exception>
 
 namespace {
 
 const QString kInstalledBundle = QStringLiteral("/Applications/Orvane Core.app");
 const QString kOtherBundle = QStringLiteral("/Applications/orvane_core_app.app");
+// Beside an update image while it may be mounted: holds its mount point once known, so that a
+// start after a kill can detach it.
+const QString kMountMarkerSuffix = QStringLiteral(".mount");
+
+QString mountMarker(const QString &image)
+{
+    return image + kMountMarkerSuffix;
+}
+
+void writeMountMarker(const QString &image, const QString &mountPoint)
+{
+    QFile marker(mountMarker(image));
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        marker.write(mountPoint.toUtf8()) < 0 || !marker.flush())
+        throw FileSystemError(QStringLiteral("Cannot write file"), marker.fileName(),
+                              marker.errorString());
+}
 
 void removeFile(const QString &path)
 {
@@ -122,7 +141,19 @@ QCoro::Task<void> writeBody(std::shared_ptr<HttpTransfer> stream, QFile *file, q
 
 void InstallerSettings::defaultExit(int code)
 {
-    std::exit(code);
+    QCoreApplication::exit(code);
+}
+
+std::optional<QString> InstallerSettings::runningBundleOfThisProcess()
+{
+    const QFileInfo program(QCoreApplication::arguments().value(0));
+    const QDir macOS = program.absoluteDir();
+    QDir bundle = macOS;
+    if (macOS.dirName() != QLatin1String("MacOS") || !bundle.cdUp() ||
+        bundle.dirName() != QLatin1String("Contents") || !bundle.cdUp() ||
+        !bundle.dirName().endsWith(QLatin1String(".app")))
+        return std::nullopt;
+    return bundle.absolutePath();
 }
 
 InstallerService::InstallerService(std::unique_ptr<HttpClient> client, InstallerSettings settings)
@@ -248,53 +279,93 @@ QCoro::Task<void> InstallerService::_markAsDownloaded(QString file, QString file
                 .arg(filename, QString::number(marked.exitCode)));
 }
 
-QCoro::Task<void> InstallerService::installSelfUpdate(QString file)
+QCoro::Task<void> InstallerService::installSelfUpdate(QString file, AppRelease release)
 {
-    co_await _installMacSelfUpdate(std::move(file));
+    // The update asks every running launcher to quit, this one included: this one goes on.
+    const QuitRefusal refusal;
+    co_await _installMacSelfUpdate(std::move(file), std::move(release));
     _settings.exitProcess(0);
 }
 
-QCoro::Task<void> InstallerService::_installMacSelfUpdate(QString file)
+QCoro::Task<void> InstallerService::_installMacSelfUpdate(QString file, AppRelease release)
 {
     if (!file.toLower().endsWith(QLatin1String(".dmg")))
         throw UnsupportedError(QStringLiteral("Self-update expects a .dmg on macOS."));
     const QStringList attachArguments{QStringLiteral("attach"), QStringLiteral("-nobrowse"),
                                       QStringLiteral("-noverify"), QStringLiteral("-readonly"),
                                       file};
+    // Written before the attach: a kill during it may still leave the image mounted.
+    writeMountMarker(file, QString());
     const ProcessResult attached =
         co_await ProcessRunner::run(_settings.hdiutilTool, attachArguments);
-    if (attached.exitCode != 0)
+    if (attached.exitCode != 0) {
+        QFile::remove(mountMarker(file));
         throw GeneralException(
             QStringLiteral("Could not mount update image (exit code %1).").arg(attached.exitCode));
+    }
     const std::optional<QString> mountPoint =
         _parseHdiutilMountPoint(QString::fromUtf8(attached.standardOutput));
     if (!mountPoint) {
         const QStringList detachArguments{QStringLiteral("detach"), file, QStringLiteral("-force")};
         co_await _detach(detachArguments);
+        QFile::remove(mountMarker(file));
         throw GeneralException(QStringLiteral("Could not find mounted update volume."));
     }
     std::exception_ptr failure;
     try {
-        co_await _replaceFromMountedImage(*mountPoint);
+        writeMountMarker(file, *mountPoint);
+        co_await _replaceFromMountedImage(*mountPoint, release);
     } catch (...) {
         failure = std::current_exception();
     }
     const QStringList detachArguments{QStringLiteral("detach"), *mountPoint,
                                       QStringLiteral("-quiet")};
     co_await _detach(detachArguments);
+    QFile::remove(mountMarker(file));
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> InstallerService::_replaceFromMountedImage(QString mountPoint)
+QCoro::Task<void> InstallerService::recoverInterruptedSelfUpdate()
+{
+    SelfUpdateSetAside::recover({_rooted(kInstalledBundle), _rooted(kOtherBundle)});
+    try {
+        const QDir downloads(co_await _downloadsDirectory());
+        const QStringList markers = downloads.entryList({QLatin1Char('*') + kMountMarkerSuffix},
+                                                        QDir::Files | QDir::Hidden);
+        for (const QString &marker : markers)
+            co_await _detachLeftOver(downloads.filePath(marker));
+    } catch (const std::exception &) {
+        // Without a downloads folder there is no image left to detach.
+    }
+}
+
+QCoro::Task<void> InstallerService::_detachLeftOver(QString marker)
+{
+    QFile file(marker);
+    const QString mountPoint =
+        file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    file.close();
+    // No mount point recorded yet: the attach was cut short, and may have mounted the image.
+    const QString image = marker.chopped(kMountMarkerSuffix.size());
+    const QStringList detachArguments{QStringLiteral("detach"),
+                                      mountPoint.isEmpty() ? image : mountPoint,
+                                      QStringLiteral("-force")};
+    co_await _detach(detachArguments);
+    QFile::remove(marker);
+}
+
+QCoro::Task<void> InstallerService::_replaceFromMountedImage(QString mountPoint, AppRelease release)
 {
     const std::optional<QString> bundle = co_await _findAppBundleInDirectory(_rooted(mountPoint));
     if (!bundle)
         throw GeneralException(QStringLiteral("No application bundle found in update image."));
     const QString installed = _rooted(kInstalledBundle);
+    const SelfUpdateBundleCheck bundleCheck(_rooted(QStringLiteral("/usr/libexec/PlistBuddy")));
+    co_await bundleCheck.check(*bundle, release);
     const SelfUpdateSignatureCheck signatureCheck(_settings.codesignTool, _settings.spctlTool,
                                                   _settings.signatureCheckLimit);
-    if (!co_await signatureCheck.accepts(*bundle, installed))
+    if (!co_await signatureCheck.accepts(*bundle, _settings.runningBundle))
         throw GeneralException(QStringLiteral("The update's signature could not be verified."));
     co_await _quitCurrentMacApp();
     co_await _copyBundleKeepingOld(*bundle);

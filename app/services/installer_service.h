@@ -35,10 +35,17 @@ struct InstallerSettings
     std::chrono::milliseconds quitPause = std::chrono::seconds(2);
     // Each signature check of a self-update; a check that runs longer counts as failed.
     std::chrono::milliseconds signatureCheckLimit = std::chrono::seconds(60);
+    // The bundle the running launcher was started from; none when it runs outside a bundle. Its
+    // designated requirement is the one a self-update must satisfy.
+    std::optional<QString> runningBundle = runningBundleOfThisProcess();
     // Ends the process after a successful self-update.
     std::function<void(int)> exitProcess = defaultExit;
 
+    // Ends the event loop: the program's main then returns and everything is destroyed in order,
+    // after the running handler has returned.
     static void defaultExit(int code);
+    // The "….app" folder whose Contents/MacOS holds the program the process was started as.
+    static std::optional<QString> runningBundleOfThisProcess();
 };
 
 // Downloads installers with progress and checksum, opens them with the system, and replaces the
@@ -57,8 +64,12 @@ public:
     // the target, which is moved into place only once it is complete and verified.
     QCoro::Task<QString> downloadRelease(AppRelease release, ProgressCallback onProgress);
     QCoro::Task<void> install(QString file, AppRelease release);
-    // On success the process ends through the settings' exit function.
-    QCoro::Task<void> installSelfUpdate(QString file);
+    // On success the process ends through the settings' exit function. Quit requests are refused
+    // meanwhile, so the update always reaches its end.
+    QCoro::Task<void> installSelfUpdate(QString file, AppRelease release);
+    // At start-up: finishes or undoes a replacement of the launcher's bundle that a kill cut
+    // short, and detaches an update image that was left mounted. Never fails.
+    QCoro::Task<void> recoverInterruptedSelfUpdate();
     void dispose();
 
 private:
@@ -66,9 +77,11 @@ private:
     QCoro::Task<QString> _downloadsDirectory();
     QCoro::Task<void> _installMac(QString file, AppRelease release);
     QCoro::Task<void> _markAsDownloaded(QString file, QString filename);
-    QCoro::Task<void> _installMacSelfUpdate(QString file);
-    QCoro::Task<void> _replaceFromMountedImage(QString mountPoint);
+    QCoro::Task<void> _installMacSelfUpdate(QString file, AppRelease release);
+    QCoro::Task<void> _replaceFromMountedImage(QString mountPoint, AppRelease release);
     QCoro::Task<void> _detach(QStringList arguments);
+    // Detaches the image the marker beside it names, and removes the marker.
+    QCoro::Task<void> _detachLeftOver(QString marker);
     QCoro::Task<void> _copyBundleKeepingOld(QString bundle);
     static std::optional<QString> _parseHdiutilMountPoint(const QString &output);
     static QCoro::Task<std::optional<QString>> _findAppBundleInDirectory(QString folder);

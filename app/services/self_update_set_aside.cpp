@@ -2,6 +2,7 @@
 
 #include "support/errors.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <filesystem>
 #include <system_error>
@@ -19,11 +20,14 @@ bool isTaken(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-QString freeAsidePath(const QString &path)
+const QString kPrevious = QStringLiteral(".previous");
+const QString kReplaced = QStringLiteral(".replaced");
+
+QString freePath(const QString &path, const QString &suffix)
 {
-    QString candidate = path + QStringLiteral(".previous");
+    QString candidate = path + suffix;
     for (int number = 2; isTaken(candidate); ++number)
-        candidate = path + QStringLiteral(".previous-%1").arg(number);
+        candidate = path + suffix + QStringLiteral("-%1").arg(number);
     return candidate;
 }
 
@@ -50,7 +54,7 @@ void SelfUpdateSetAside::moveAside(const QStringList &paths)
                 _freed.append(path);
             continue;
         }
-        const QString asidePath = freeAsidePath(path);
+        const QString asidePath = freePath(path, kPrevious);
         if (const std::error_code error = renameFolder(path, asidePath)) {
             putBack();
             throw FileSystemError(QStringLiteral("Cannot move the installed application aside"),
@@ -78,8 +82,29 @@ void SelfUpdateSetAside::putBack()
 
 void SelfUpdateSetAside::discard()
 {
-    for (const Moved &moved : _moved)
-        removeTree(moved.asidePath);
+    // Renamed first, in one step: a kill while the tree is being removed must not leave a
+    // half-removed ".previous" folder that a later start would put back.
+    for (const Moved &moved : _moved) {
+        const QString replaced = freePath(moved.path, kReplaced);
+        removeTree(renameFolder(moved.asidePath, replaced) ? moved.asidePath : replaced);
+    }
     _moved.clear();
     _freed.clear();
+}
+
+void SelfUpdateSetAside::recover(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        const QStringList replaced =
+            info.dir().entryList({info.fileName() + kReplaced + QLatin1Char('*')},
+                                 QDir::AllEntries | QDir::Hidden | QDir::System);
+        for (const QString &name : replaced)
+            removeTree(info.dir().filePath(name));
+        const QString previous = path + kPrevious;
+        if (!QFileInfo(previous).isDir())
+            continue;
+        removeTree(path);
+        renameFolder(previous, path);
+    }
 }

@@ -5,7 +5,10 @@
 #include <QStringList>
 
 // Keeps the installed launcher bundles while an update is copied over them: moves them aside
-// first, puts them back when the copy fails, and removes them only once the copy has succeeded.
+// first ("<bundle>.previous"), puts them back when the copy fails, and once the copy has succeeded
+// renames them "<bundle>.replaced" before it removes them. The names tell a later start what a
+// kill in the middle left: a ".previous" folder was set aside for a copy that never finished, a
+// ".replaced" one belongs to a finished copy.
 class SelfUpdateSetAside
 {
 public:
@@ -18,6 +21,10 @@ public:
     void restore(const QString &copyTarget);
     // Removes the set-aside folders; one that cannot be removed stays.
     void discard();
+    // Finishes or undoes what an interrupted update left of each of `paths`: removes the
+    // ".replaced" folders, and puts a ".previous" folder back in place of whatever the unfinished
+    // copy left at the path.
+    static void recover(const QStringList &paths);
 
 private:
     void putBack();

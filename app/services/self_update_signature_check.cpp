@@ -3,18 +3,9 @@
 #include "support/errors.h"
 #include "support/process_runner.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace {
 
 const QString kDesignatedPrefix = QStringLiteral("designated => ");
-
-// A signed bundle carries its sealed resources in Contents/_CodeSignature.
-bool isSignedBundle(const QString &bundle)
-{
-    return QFileInfo(QDir(bundle).filePath(QStringLiteral("Contents/_CodeSignature"))).isDir();
-}
 
 // codesign prints "designated => <requirement>", as a comment ("# designated => …") when the
 // requirement is the implicit one.
@@ -41,22 +32,21 @@ SelfUpdateSignatureCheck::SelfUpdateSignatureCheck(QString codesignTool, QString
 {
 }
 
-QCoro::Task<bool> SelfUpdateSignatureCheck::accepts(QString bundle, QString installedBundle) const
+QCoro::Task<bool> SelfUpdateSignatureCheck::accepts(QString bundle,
+                                                    std::optional<QString> runningBundle) const
 {
     const QStringList verify{QStringLiteral("--verify"), QStringLiteral("--deep"),
                              QStringLiteral("--strict")};
     const QStringList verifyBundle = verify + QStringList{bundle};
-    if (!co_await passes(_codesignTool, verifyBundle))
+    if (!runningBundle || !co_await passes(_codesignTool, verifyBundle))
         co_return false;
-    if (isSignedBundle(installedBundle)) {
-        const std::optional<QString> requirement = co_await designatedRequirement(installedBundle);
-        if (!requirement)
-            co_return false;
-        const QStringList verifyAgainstRequirement =
-            verify + QStringList{QStringLiteral("-R=") + *requirement, bundle};
-        if (!co_await passes(_codesignTool, verifyAgainstRequirement))
-            co_return false;
-    }
+    const std::optional<QString> requirement = co_await designatedRequirement(*runningBundle);
+    if (!requirement)
+        co_return false;
+    const QStringList verifyAgainstRequirement =
+        verify + QStringList{QStringLiteral("-R=") + *requirement, bundle};
+    if (!co_await passes(_codesignTool, verifyAgainstRequirement))
+        co_return false;
     const QStringList assess{QStringLiteral("--assess"), QStringLiteral("--type"),
                              QStringLiteral("execute"), bundle};
     co_return co_await passes(_spctlTool, assess);
@@ -68,9 +58,9 @@ QCoro::Task<bool> SelfUpdateSignatureCheck::passes(QString tool, QStringList arg
 }
 
 QCoro::Task<std::optional<QString>>
-SelfUpdateSignatureCheck::designatedRequirement(QString installedBundle) const
+SelfUpdateSignatureCheck::designatedRequirement(QString runningBundle) const
 {
-    const QStringList display{QStringLiteral("-d"), QStringLiteral("-r-"), installedBundle};
+    const QStringList display{QStringLiteral("-d"), QStringLiteral("-r-"), runningBundle};
     const std::optional<QByteArray> output = co_await successfulOutput(_codesignTool, display);
     co_return output ? parseDesignatedRequirement(*output) : std::nullopt;
 }

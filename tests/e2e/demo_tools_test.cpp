@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ protected:
         settings.xattrTool = bin + QStringLiteral("xattr");
         settings.downloadsDirectory = folder.filePath(QStringLiteral("downloads"));
         settings.quitPause = std::chrono::milliseconds(0);
+        settings.runningBundle = root() + QStringLiteral("/Applications/Orvane Core.app");
         return settings;
     }
 
@@ -135,7 +137,7 @@ TEST_F(DemoToolsTest, TheLauncherReplacesItselfFromItsImage)
     const AppRelease release = *awaitTask(catalog->fetchSelfUpdateRelease(loaded.catalog.baseUrl));
     const QString image = awaitTask(installer.downloadRelease(release, [](qint64, qint64) {}));
 
-    awaitTask(installer.installSelfUpdate(image));
+    awaitTask(installer.installSelfUpdate(image, release));
 
     EXPECT_EQ(exitCode, 0);
     QFile info(root() + QStringLiteral("/Applications/Orvane Core.app/Contents/Info.plist"));
@@ -144,4 +146,64 @@ TEST_F(DemoToolsTest, TheLauncherReplacesItselfFromItsImage)
     EXPECT_TRUE(QDir(root() + QStringLiteral("/Volumes"))
                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                     .isEmpty());
+}
+
+TEST_F(DemoToolsTest, OsascriptAsksTheProgramsOfThatNameToQuitWithSigterm)
+{
+    const QString bin = DemoSiteProcess::toolsDirectory() + QStringLiteral("/bin/");
+    // A program runs under its bundle's name when it was started as the bundle's executable.
+    const auto startAs = [](QProcess &process, const QString &bundle) {
+        process.start(QStringLiteral("bash"),
+                      {QStringLiteral("-c"), QStringLiteral("exec -a \"$0\" sleep 60"),
+                       bundle + QStringLiteral("/Contents/MacOS/launcher")});
+        return process.waitForStarted();
+    };
+    QProcess launcher;
+    QProcess other;
+    ASSERT_TRUE(startAs(launcher, root() + QStringLiteral("/Applications/Orvane Core.app")));
+    ASSERT_TRUE(startAs(other, root() + QStringLiteral("/Applications/Quillmere.app")));
+
+    const QStringList quitOther{QStringLiteral("-e"),
+                                QStringLiteral("tell application \"orvane_core_app\" to quit")};
+    EXPECT_EQ(QProcess::execute(bin + QStringLiteral("osascript"), quitOther), 0);
+    const QStringList quitLauncher{QStringLiteral("-e"),
+                                   QStringLiteral("tell application \"Orvane Core\" to quit")};
+    EXPECT_EQ(QProcess::execute(bin + QStringLiteral("osascript"), quitLauncher), 0);
+
+    ASSERT_TRUE(launcher.waitForFinished(20000));
+    EXPECT_EQ(launcher.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+    EXPECT_EQ(other.state(), QProcess::Running) << "another name is not asked";
+    other.kill();
+    other.waitForFinished();
+}
+
+TEST_F(DemoToolsTest, HdiutilNeverWritesThroughALinkInTheImage)
+{
+    const QString outside = folder.filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    const QString image = folder.filePath(QStringLiteral("Planted.dmg"));
+    // An "Applications" link to a folder of the machine, then a member behind that link.
+    const QString makeImage = QStringLiteral(
+        "import io, sys, tarfile\n"
+        "with tarfile.open(sys.argv[1], 'w') as archive:\n"
+        "    link = tarfile.TarInfo('Applications')\n"
+        "    link.type, link.linkname = tarfile.SYMTYPE, sys.argv[2]\n"
+        "    archive.addfile(link)\n"
+        "    planted = tarfile.TarInfo('Applications/Planted.app/Contents/Info.plist')\n"
+        "    planted.size = 7\n"
+        "    archive.addfile(planted, io.BytesIO(b'planted'))\n");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("python3"),
+                                {QStringLiteral("-c"), makeImage, image, outside}),
+              0);
+
+    QProcess hdiutil;
+    hdiutil.start(DemoSiteProcess::toolsDirectory() + QStringLiteral("/bin/hdiutil"),
+                  {QStringLiteral("attach"), QStringLiteral("-nobrowse"), image});
+    ASSERT_TRUE(hdiutil.waitForFinished(20000));
+    EXPECT_NE(hdiutil.exitCode(), 0);
+    EXPECT_TRUE(QDir(outside).isEmpty()) << "nothing is written behind the link";
+    EXPECT_TRUE(QDir(root() + QStringLiteral("/Volumes"))
+                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty())
+        << "the failed attach leaves no volume";
 }

@@ -2,6 +2,7 @@
 #include "main.h"
 #include "main_window.h"
 #include "platform/platform_registry.h"
+#include "platform/quit_requests.h"
 #include "platform/screen_info.h"
 #include "plugins/qt_window_manager.h"
 
@@ -10,6 +11,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +54,25 @@ QPoint centredTopLeft(const QRect &area, QSize size)
     return {area.x() + (area.width() - size.width()) / 2,
             area.y() + (area.height() - size.height()) / 2};
 }
+
+// Ends the event loop with `code` on the loop's next pass after a close request reached the
+// window, whatever the window made of it.
+class AfterClose : public QObject
+{
+public:
+    AfterClose(QWidget *window, int code) : _code(code) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            QTimer::singleShot(0, [code = _code] { QCoreApplication::exit(code); });
+        return false;
+    }
+
+private:
+    int _code;
+};
 
 class HostWindowTest : public testing::Test
 {
@@ -162,4 +184,26 @@ TEST_F(HostWindowTest, TheProgramStartsWithAPluginMissing)
     ASSERT_TRUE(QTest::qWaitFor([&window] {
         return window.isActiveWindow() && window.view()->findChild<ZivovuRedeApp *>();
     }));
+}
+
+TEST_F(HostWindowTest, SigtermIsTheQuitRequestAndIsTurnedDownWhileRefused)
+{
+    MainWindow window;
+    window.show();
+    const std::shared_ptr<QuitRequests> requests =
+        PlatformRegistry::instance().quitRequestsIfRegistered();
+    ASSERT_TRUE(requests);
+    {
+        constexpr int refusedAndGoingOn = 7;
+        const AfterClose afterClose(&window, refusedAndGoingOn);
+        requests->setRefused(true);
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        EXPECT_EQ(QApplication::exec(), refusedAndGoingOn);
+        EXPECT_TRUE(window.isVisible());
+    }
+
+    requests->setRefused(false);
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window.isVisible());
 }

@@ -59,6 +59,12 @@ void ProgramDriver::closeWindow()
     send({"close"});
 }
 
+int ProgramDriver::closeRequests()
+{
+    const QByteArrayList answer = send({"closes"});
+    return answer.isEmpty() ? -1 : answer.first().toInt();
+}
+
 qint64 ProgramDriver::waitForPaint(const QString &text, std::chrono::milliseconds limit)
 {
     const QByteArrayList answer = sendUntilFound({"painted", text.toUtf8()}, limit);

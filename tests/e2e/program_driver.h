@@ -29,6 +29,8 @@ public:
     // Waits until a label has painted a text that matches the pattern, however briefly it was
     // shown, and yields that text; past the limit, fails the current test and yields "".
     QString waitForPaintMatching(const QString &pattern, std::chrono::milliseconds limit);
+    // How many close requests reached a window of the program so far.
+    int closeRequests();
 
 private:
     // The answer's fields after "ok"; an error answer fails the test and yields nothing.

@@ -88,9 +88,12 @@ QWidget *findWidget(const QString &path, bool textField = false)
     return findWithin(path.split(QStringLiteral(" > ")), nullptr, textField);
 }
 
+// "%p" in the socket path stands for the program's process id: a program that starts another
+// copy of itself hands its environment on, and each copy then has a socket of its own.
 void startDriver()
 {
-    const QString socketPath = qEnvironmentVariable("ORVANE_E2E_DRIVER_SOCKET");
+    QString socketPath = qEnvironmentVariable("ORVANE_E2E_DRIVER_SOCKET");
+    socketPath.replace(QStringLiteral("%p"), QString::number(QCoreApplication::applicationPid()));
     if (!socketPath.isEmpty())
         new UiDriver(socketPath);
 }
@@ -111,6 +114,9 @@ UiDriver::UiDriver(const QString &socketPath)
 
 bool UiDriver::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Close && qobject_cast<QWidget *>(watched) &&
+        static_cast<QWidget *>(watched)->isWindow())
+        ++_closeRequests;
     if (event->type() == QEvent::Paint) {
         if (auto *label = qobject_cast<QLabel *>(watched);
             label && !_firstPaints.contains(label->text())) {
@@ -163,6 +169,8 @@ QByteArray UiDriver::answer(const QList<QByteArray> &command)
         }
         return "missing";
     }
+    if (verb == "closes")
+        return "ok\t" + QByteArray::number(_closeRequests);
     if (verb == "close") {
         QWidget *window = QApplication::activeWindow();
         if (!window)

@@ -18,12 +18,19 @@ namespace {
 const QString kMountPoint = QStringLiteral("/Volumes/Orvane Core");
 const QString kInstalled = QStringLiteral("/Applications/Orvane Core.app");
 const QString kOther = QStringLiteral("/Applications/orvane_core_app.app");
+// The bundle the running launcher was started from.
+const QString kRunning = QStringLiteral("/Users/ada/Orvane Core.app");
 const QString kExecutable = QStringLiteral("/Contents/MacOS/launcher");
 const QString kRequirement =
     QStringLiteral("identifier \"com.orvane.core\" and anchor apple generic");
 const QByteArray kAttachOutput =
     "/dev/disk4          \tGUID_partition_scheme          \t\n"
     "/dev/disk4s1        \tApple_HFS                      \t/Volumes/Orvane Core\n";
+const QStringList kFullOrder{
+    QStringLiteral("hdiutil"),   QStringLiteral("PlistBuddy"), QStringLiteral("codesign"),
+    QStringLiteral("codesign"),  QStringLiteral("codesign"),   QStringLiteral("spctl"),
+    QStringLiteral("osascript"), QStringLiteral("osascript"),  QStringLiteral("ditto"),
+    QStringLiteral("open"),      QStringLiteral("hdiutil"),    QStringLiteral("exit 0")};
 const QString kUnverified =
     QStringLiteral("Exception: The update's signature could not be verified.");
 
@@ -53,6 +60,7 @@ protected:
                     "printf '%s\\n' 'designated => " + kRequirement.toUtf8() + "'; exit 0",
                     "exit 0");
         script(spctl, "exit 0");
+        setBundleVersion("1.1.0");
     }
 
     QString rooted(const QString &path) const { return root.path() + path; }
@@ -77,6 +85,13 @@ protected:
         EXPECT_EQ(applications(), (QStringList{QStringLiteral("Orvane Core.app"),
                                                QStringLiteral("orvane_core_app.app")}))
             << name;
+    }
+
+    // What PlistBuddy prints for the image's bundle.
+    void setBundleVersion(const QByteArray &version)
+    {
+        script(plistBuddy, "[ \"$3\" = " + quoted(bundle + QStringLiteral("/Contents/Info.plist")) +
+                               " ] || exit 1\necho " + version);
     }
 
     void setAttachOutput(const QByteArray &output)
@@ -110,6 +125,7 @@ protected:
         settings.osascriptTool = osascript.path();
         settings.codesignTool = codesign.path();
         settings.spctlTool = spctl.path();
+        settings.runningBundle = rooted(kRunning);
         settings.quitPause = 0ms;
         settings.signatureCheckLimit = 500ms;
         settings.exitProcess = [order = orderPath](int code) {
@@ -124,7 +140,7 @@ protected:
     {
         QFile::remove(orderPath);
         InstallerService service(std::make_unique<HttpClient>(), settings);
-        return awaitFailure(service.installSelfUpdate(image));
+        return awaitFailure(service.installSelfUpdate(image, release));
     }
     QString updateFailure() { return updateFailure(settings()); }
 
@@ -157,6 +173,9 @@ protected:
     FakeTool open{tools.path(), QStringLiteral("open")};
     FakeTool codesign{tools.path(), QStringLiteral("codesign")};
     FakeTool spctl{tools.path(), QStringLiteral("spctl")};
+    FakeTool plistBuddy{rooted(QStringLiteral("/usr/libexec")), QStringLiteral("PlistBuddy")};
+    AppRelease release{QStringLiteral("1.1.0"), QString(),
+                       QStringLiteral("ZivovuRedeSetup-1.1.0.dmg"), std::nullopt};
 };
 
 TEST_F(SelfUpdate, VerifiesReplacesRelaunchesDetachesAndExitsWithZero)
@@ -164,12 +183,7 @@ TEST_F(SelfUpdate, VerifiesReplacesRelaunchesDetachesAndExitsWithZero)
     installLaunchers();
     EXPECT_EQ(updateFailure(), QString());
 
-    EXPECT_EQ(order(), (QStringList{QStringLiteral("hdiutil"), QStringLiteral("codesign"),
-                                    QStringLiteral("codesign"), QStringLiteral("codesign"),
-                                    QStringLiteral("spctl"), QStringLiteral("osascript"),
-                                    QStringLiteral("osascript"), QStringLiteral("ditto"),
-                                    QStringLiteral("open"), QStringLiteral("hdiutil"),
-                                    QStringLiteral("exit 0")}));
+    EXPECT_EQ(order(), kFullOrder);
     EXPECT_EQ(hdiutil.invocations(),
               (QList<QStringList>{{QStringLiteral("attach"), QStringLiteral("-nobrowse"),
                                    QStringLiteral("-noverify"), QStringLiteral("-readonly"), image},
@@ -179,7 +193,7 @@ TEST_F(SelfUpdate, VerifiesReplacesRelaunchesDetachesAndExitsWithZero)
     EXPECT_EQ(
         codesign.invocations(),
         (QList<QStringList>{verify + QStringList{bundle},
-                            {QStringLiteral("-d"), QStringLiteral("-r-"), rooted(kInstalled)},
+                            {QStringLiteral("-d"), QStringLiteral("-r-"), rooted(kRunning)},
                             verify + QStringList{QStringLiteral("-R=") + kRequirement, bundle}}));
     EXPECT_EQ(spctl.invocations(),
               (QList<QStringList>{{QStringLiteral("--assess"), QStringLiteral("--type"),
@@ -202,12 +216,8 @@ TEST_F(SelfUpdate, VerifiesReplacesRelaunchesDetachesAndExitsWithZero)
 TEST_F(SelfUpdate, WithoutInstalledBundlesNothingIsRemovedAndTheCopyProceeds)
 {
     EXPECT_EQ(updateFailure(), QString());
-    EXPECT_EQ(order(), (QStringList{QStringLiteral("hdiutil"), QStringLiteral("codesign"),
-                                    QStringLiteral("spctl"), QStringLiteral("osascript"),
-                                    QStringLiteral("osascript"), QStringLiteral("ditto"),
-                                    QStringLiteral("open"), QStringLiteral("hdiutil"),
-                                    QStringLiteral("exit 0")}))
-        << "an unsigned or absent launcher has no requirement to read";
+    EXPECT_EQ(order(), kFullOrder)
+        << "the requirement comes from the running launcher, not from the installed one";
     EXPECT_EQ(TestFiles::read(rooted(kInstalled + kExecutable)), "new build");
     EXPECT_EQ(applications(), QStringList{QStringLiteral("Orvane Core.app")});
 }
@@ -304,7 +314,7 @@ TEST_F(SelfUpdate, FailuresBeforeTheMountAndWithoutABundle)
     const QString zipImage = rooted(QStringLiteral("/downloads/ZivovuRedeSetup-1.1.0.zip"));
     const qsizetype callsBefore = hdiutil.invocations().size();
     InstallerService service(std::make_unique<HttpClient>(), settings());
-    EXPECT_EQ(awaitFailure(service.installSelfUpdate(zipImage)),
+    EXPECT_EQ(awaitFailure(service.installSelfUpdate(zipImage, release)),
               QStringLiteral("Unsupported operation: Self-update expects a .dmg on macOS."));
     EXPECT_EQ(hdiutil.invocations().size(), callsBefore);
     expectLaunchersUntouched("after the failures");
@@ -322,6 +332,7 @@ TEST_F(SelfUpdate, AnUnverifiedUpdateChangesNothing)
         QByteArray verifyRequirement;
         QByteArray spctl;
         bool codesignMissing;
+        bool runningOutsideABundle = false;
     } cases[] = {
         {"invalid signature", "exit 1", requirement, "exit 0", "exit 0", false},
         {"codesign crashes", "kill -SEGV $$", requirement, "exit 0", "exit 0", false},
@@ -333,6 +344,8 @@ TEST_F(SelfUpdate, AnUnverifiedUpdateChangesNothing)
         {"another maker's build", "exit 0", requirement, "exit 3", "exit 0", false},
         {"Gatekeeper rejects", "exit 0", requirement, "exit 0", "echo rejected >&2; exit 3", false},
         {"spctl hangs", "exit 0", requirement, "exit 0", "exec sleep 30", false},
+        {"the running launcher has no bundle", "exit 0", requirement, "exit 0", "exit 0", false,
+         true},
     };
     installLaunchers();
     for (const auto &testCase : cases) {
@@ -341,6 +354,8 @@ TEST_F(SelfUpdate, AnUnverifiedUpdateChangesNothing)
         InstallerSettings settings = this->settings();
         if (testCase.codesignMissing)
             settings.codesignTool = tools.filePath(QStringLiteral("no-such-codesign"));
+        if (testCase.runningOutsideABundle)
+            settings.runningBundle.reset();
         EXPECT_EQ(updateFailure(settings), kUnverified) << testCase.name;
         const QStringList steps = order();
         EXPECT_EQ(steps.constFirst(), QStringLiteral("hdiutil")) << testCase.name;
@@ -353,17 +368,78 @@ TEST_F(SelfUpdate, AnUnverifiedUpdateChangesNothing)
     }
 }
 
+TEST_F(SelfUpdate, TheImagesBundleMustBeItselfAndNoOlderThanTheRelease)
+{
+    const QString elsewhere = rooted(QStringLiteral("/Library/Other.app"));
+    const struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+        QString failure;
+    } cases[] = {
+        {"the bundle is a link to another application",
+         [&] {
+             QDir(bundle).removeRecursively();
+             writeBundle(QStringLiteral("/Library/Other.app"), "another application");
+             QFile::link(elsewhere, bundle);
+         },
+         QStringLiteral("Exception: The update's application bundle is a symbolic link.")},
+        {"a link inside points to an absolute place",
+         [&] { QFile::link(elsewhere, bundle + QStringLiteral("/Contents/Frameworks")); },
+         QStringLiteral("Exception: The update's application bundle holds a link that points "
+                        "outside it: Contents/Frameworks.")},
+        {"a link inside climbs out of the bundle",
+         [&] {
+             QFile::link(QStringLiteral("../../../Library/Other.app"),
+                         bundle + QStringLiteral("/Contents/MacOS/helper"));
+         },
+         QStringLiteral("Exception: The update's application bundle holds a link that points "
+                        "outside it: Contents/MacOS/helper.")},
+        {"PlistBuddy cannot read the version", [&] { setBundleVersion("x; exit 1"); },
+         QStringLiteral("Exception: The update's version could not be read.")},
+        {"the version does not parse", [&] { setBundleVersion("1.1"); },
+         QStringLiteral("Exception: The update's version could not be read.")},
+        {"a rollback", [&] { setBundleVersion("0.5.0"); },
+         QStringLiteral(
+             "Exception: The update holds version 0.5.0, lower than the release's 1.1.0.")},
+        {"a lower pre-release", [&] { setBundleVersion("1.1.0-beta.2"); },
+         QStringLiteral(
+             "Exception: The update holds version 1.1.0-beta.2, lower than the release's 1.1.0.")},
+    };
+    installLaunchers();
+    for (const auto &testCase : cases) {
+        writeBundle(kMountPoint + QStringLiteral("/Orvane Core.app"), "new build");
+        testCase.arrange();
+        EXPECT_EQ(updateFailure(), testCase.failure) << testCase.name;
+        EXPECT_EQ(order().constLast(), QStringLiteral("hdiutil")) << testCase.name;
+        EXPECT_FALSE(order().contains(QStringLiteral("osascript"))) << testCase.name;
+        EXPECT_EQ(hdiutil.invocations().constLast(), quietDetach(kMountPoint)) << testCase.name;
+        expectLaunchersUntouched(testCase.name);
+        QFile::remove(bundle);
+        QDir(bundle).removeRecursively();
+        setBundleVersion("1.1.0");
+    }
+}
+
+TEST_F(SelfUpdate, ABundleWithLinksInsideItAndTheReleasesVersionWithoutBuildMetadataPasses)
+{
+    installLaunchers();
+    QDir().mkpath(bundle + QStringLiteral("/Contents/Frameworks/Core.framework/Versions/A"));
+    QFile::link(QStringLiteral("Versions/A"),
+                bundle + QStringLiteral("/Contents/Frameworks/Core.framework/Current"));
+    release.version = QStringLiteral("1.1.0+5");
+    EXPECT_EQ(updateFailure(), QString());
+    EXPECT_EQ(order(), kFullOrder);
+    EXPECT_EQ(TestFiles::read(rooted(kInstalled + kExecutable)), "new build");
+}
+
 TEST_F(SelfUpdate, AFailedCopyPutsTheInstalledBundlesBack)
 {
     installLaunchers();
     script(ditto, "mkdir -p \"$2/Contents\" && echo partial > \"$2/Contents/partial\"; exit 3");
     EXPECT_EQ(updateFailure(),
               QStringLiteral("Exception: Could not install update (exit code 3)."));
-    EXPECT_EQ(order(), (QStringList{QStringLiteral("hdiutil"), QStringLiteral("codesign"),
-                                    QStringLiteral("codesign"), QStringLiteral("codesign"),
-                                    QStringLiteral("spctl"), QStringLiteral("osascript"),
-                                    QStringLiteral("osascript"), QStringLiteral("ditto"),
-                                    QStringLiteral("hdiutil")}));
+    EXPECT_EQ(order(), kFullOrder.mid(0, 9) + QStringList{QStringLiteral("hdiutil")});
     EXPECT_EQ(hdiutil.invocations().constLast(), quietDetach(kMountPoint));
     expectLaunchersUntouched("ditto exits with 3");
     EXPECT_FALSE(QFileInfo::exists(rooted(kInstalled + QStringLiteral("/Contents/partial"))));
@@ -415,3 +491,60 @@ TEST_F(SelfUpdate, AFailedCopyLeavesWhatItNeverMovedAsideAtTheTarget)
 }
 
 } // namespace
+
+TEST_F(SelfUpdate, AStartAfterAKillFinishesOrUndoesTheReplacementAndDetachesTheImage)
+{
+    const QString previous = kInstalled + QStringLiteral(".previous");
+    const QString replaced = kInstalled + QStringLiteral(".replaced");
+    const QString marker = image + QStringLiteral(".mount");
+    const struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+        QByteArray installed;
+        QList<QStringList> detaches;
+    } cases[] = {
+        {"killed during the copy: the set-aside launcher comes back",
+         [&] {
+             writeBundle(previous, "old build");
+             TestFiles::write(rooted(kInstalled + QStringLiteral("/Contents/Info.plist")), "part");
+             TestFiles::write(marker, kMountPoint.toUtf8());
+         },
+         "old build",
+         {{QStringLiteral("detach"), kMountPoint, QStringLiteral("-force")}}},
+        {"killed before the copy made anything",
+         [&] { writeBundle(previous, "old build"); },
+         "old build",
+         {}},
+        {"killed while the replaced launcher was removed: the new one stays",
+         [&] {
+             writeBundle(kInstalled, "new build");
+             writeBundle(replaced, "old build");
+             QFile::remove(rooted(replaced + kExecutable));
+         },
+         "new build",
+         {}},
+        {"killed during the attach: the image is detached by its path",
+         [&] {
+             writeBundle(kInstalled, "old build");
+             TestFiles::write(marker, QByteArray());
+         },
+         "old build",
+         {{QStringLiteral("detach"), image, QStringLiteral("-force")}}},
+        {"nothing interrupted", [&] { writeBundle(kInstalled, "old build"); }, "old build", {}},
+    };
+    InstallerSettings settings = this->settings();
+    settings.downloadsDirectory = rooted(QStringLiteral("/downloads"));
+    for (const auto &testCase : cases) {
+        QDir(rooted(QStringLiteral("/Applications"))).removeRecursively();
+        QFile::remove(hdiutil.path() + QStringLiteral(".calls"));
+        testCase.arrange();
+        InstallerService service(std::make_unique<HttpClient>(), settings);
+        awaitTask(service.recoverInterruptedSelfUpdate());
+        EXPECT_EQ(TestFiles::read(rooted(kInstalled + kExecutable)), testCase.installed)
+            << testCase.name;
+        EXPECT_EQ(applications(), QStringList{QStringLiteral("Orvane Core.app")}) << testCase.name;
+        EXPECT_EQ(hdiutil.invocations(), testCase.detaches) << testCase.name;
+        EXPECT_FALSE(QFileInfo::exists(marker)) << testCase.name;
+    }
+}

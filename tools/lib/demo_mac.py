@@ -71,9 +71,22 @@ def bundle_names(archive):
     return names
 
 
+def _refuse_links_on_the_way(destination, member):
+    """Nothing is written through a link: every folder on the way, and the place itself unless the
+    member is a link, must not be one (a link "Applications" to /Applications followed by a
+    member "Applications/x" would otherwise write into the machine's folder)."""
+    parts = member.name.split("/")
+    for count in range(1, len(parts) + 1):
+        if count == len(parts) and member.issym():
+            break
+        if os.path.islink(os.path.join(destination, *parts[:count])):
+            fail(f"Refusing archive member behind a link: {member.name}")
+
+
 def extract(archive, destination):
     os.makedirs(destination, exist_ok=True)
     for member in _safe_members(archive):
+        _refuse_links_on_the_way(destination, member)
         target = os.path.join(destination, member.name)
         if member.isdir():
             os.makedirs(target, exist_ok=True)
@@ -86,7 +99,7 @@ def extract(archive, destination):
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with archive.extractfile(member) as source, open(target, "wb") as output:
                 shutil.copyfileobj(source, output)
-            os.chmod(target, member.mode & 0o777)
+                os.fchmod(output.fileno(), member.mode & 0o777)
 
 
 def bundle_info(bundle):
