@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The maker's site on loopback, for the demo and the end-to-end test (standard library only).
 
-  demo_site.py serve [--port PORT] [--launcher-version VERSION]
+  demo_site.py serve [--port PORT] [--launcher-version VERSION] [--launcher-program PROGRAM]
       Serves the catalog, one release manifest per manifest shape, the installers (demo disk
       images and packages: tar archives holding a .app bundle, see tools/lib/demo_mac.py), icons,
       product pages, the launcher's own latest release and the account endpoint. Prints
@@ -20,6 +20,7 @@ import json
 import os
 import plistlib
 import secrets
+import shlex
 import shutil
 import sys
 import tarfile
@@ -60,14 +61,15 @@ LAUNCHER_BUNDLE = "Orvane Core.app"
 LAUNCHER_IDENTIFIER = "com.orvanelabs.core"
 
 
-def bundle_executable(version):
-    """Starts the program ORVANE_DEMO_PROGRAM names, under the bundle's name, as a Mac names a
-    running application after its bundle (the osascript stand-in finds it so)."""
-    return (f'#!/bin/bash\necho "{version} started"\n'
-            '[ -z "$ORVANE_DEMO_PROGRAM" ] || exec -a "$0" "$ORVANE_DEMO_PROGRAM"\n').encode()
+def bundle_executable(version, program=None):
+    """Starts `program`, or else the one ORVANE_DEMO_PROGRAM names, under the bundle's name, as a
+    Mac names a running application after its bundle (the osascript stand-in finds it so)."""
+    target = shlex.quote(program) if program else '"$ORVANE_DEMO_PROGRAM"'
+    return (f'#!/bin/bash\necho "{version} started"\nprogram={target}\n'
+            '[ -z "$program" ] || exec -a "$0" "$program"\n').encode()
 
 
-def write_bundle(folder, bundle, version, identifier, padding=0):
+def write_bundle(folder, bundle, version, identifier, padding=0, program=None):
     """An application bundle: Info.plist, an executable script, and optional filler bytes."""
     contents = os.path.join(folder, bundle, "Contents")
     os.makedirs(os.path.join(contents, "MacOS"), exist_ok=True)
@@ -78,7 +80,7 @@ def write_bundle(folder, bundle, version, identifier, padding=0):
                        "CFBundleVersion": version}, file)
     script = os.path.join(contents, "MacOS", executable)
     with open(script, "wb") as file:
-        file.write(bundle_executable(version))
+        file.write(bundle_executable(version, program))
     os.chmod(script, 0o755)
     if padding:
         os.makedirs(os.path.join(contents, "Resources"), exist_ok=True)
@@ -86,11 +88,11 @@ def write_bundle(folder, bundle, version, identifier, padding=0):
             file.write(os.urandom(padding))
 
 
-def make_image(bundle, version, identifier, padding):
+def make_image(bundle, version, identifier, padding, program=None):
     """A demo disk image or package: a tar archive of the bundle and an Applications link."""
     data = io.BytesIO()
     with tempfile.TemporaryDirectory() as staging, tarfile.open(fileobj=data, mode="w") as archive:
-        write_bundle(staging, bundle, version, identifier, padding)
+        write_bundle(staging, bundle, version, identifier, padding, program)
         archive.add(os.path.join(staging, bundle), arcname=bundle)
         link = tarfile.TarInfo("Applications")
         link.type, link.linkname = tarfile.SYMTYPE, "/Applications"
@@ -105,7 +107,7 @@ def icon(app):
             f'text-anchor="middle" fill="#ffffff">{app.name[0]}</text></svg>').encode()
 
 
-def build_site(launcher_version):
+def build_site(launcher_version, launcher_program=None):
     """Every route of the site: path -> (content type, body)."""
     routes = {}
 
@@ -165,7 +167,8 @@ def build_site(launcher_version):
     add_json("/downloads/orvane-core/catalog.json", {"version": 1, "apps": entries})
 
     launcher_file = f"ZivovuRedeSetup-{launcher_version}.dmg"
-    body = make_image(LAUNCHER_BUNDLE, launcher_version, LAUNCHER_IDENTIFIER, 512 * 1024)
+    body = make_image(LAUNCHER_BUNDLE, launcher_version, LAUNCHER_IDENTIFIER, 512 * 1024,
+                      launcher_program)
     add(f"/downloads/orvane-core/{launcher_file}", "application/octet-stream", body)
     add_json("/downloads/orvane-core/latest.json", {
         "version": launcher_version, "downloadUrl": f"/downloads/orvane-core/{launcher_file}",
@@ -286,7 +289,7 @@ class Handler(BaseHTTPRequestHandler):
 def serve(arguments):
     server = ThreadingHTTPServer(("127.0.0.1", arguments.port), Handler)
     server.daemon_threads = True
-    server.routes = build_site(arguments.launcher_version)
+    server.routes = build_site(arguments.launcher_version, arguments.launcher_program)
     server.accounts = Accounts()
     print(f"Demo site on http://127.0.0.1:{server.server_address[1]}", flush=True)
     try:
@@ -315,6 +318,9 @@ def main():
     serving.add_argument("--port", type=int, default=0)
     serving.add_argument("--launcher-version", default="1.1.0",
                          help="version of the launcher's latest release (1.0.0 offers no update)")
+    serving.add_argument("--launcher-program",
+                         help="the program the launcher in that release's image starts, a build "
+                              "of that version (default: the one ORVANE_DEMO_PROGRAM names)")
     preparing = commands.add_parser("prepare-root")
     preparing.add_argument("folder")
     arguments = parser.parse_args()

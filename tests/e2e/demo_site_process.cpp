@@ -21,12 +21,18 @@ bool DemoSiteProcess::prepareRoot(const QString &folder)
     return QProcess::execute(QStringLiteral("python3"), arguments) == 0;
 }
 
-bool DemoSiteProcess::start(const QString &port, const QString &launcherVersion)
+bool DemoSiteProcess::start(const QString &port, const QString &launcherVersion,
+                            const QString &launcherProgram)
 {
-    _process.start(QStringLiteral("python3"),
-                   {toolsDirectory() + QStringLiteral("/demo_site.py"), QStringLiteral("serve"),
-                    QStringLiteral("--port"), port, QStringLiteral("--launcher-version"),
-                    launcherVersion});
+    QStringList arguments{toolsDirectory() + QStringLiteral("/demo_site.py"),
+                          QStringLiteral("serve"),
+                          QStringLiteral("--port"),
+                          port,
+                          QStringLiteral("--launcher-version"),
+                          launcherVersion};
+    if (!launcherProgram.isEmpty())
+        arguments << QStringLiteral("--launcher-program") << launcherProgram;
+    _process.start(QStringLiteral("python3"), arguments);
     if (!_process.waitForReadyRead(20000))
         return false;
     _output = _process.readAllStandardOutput();

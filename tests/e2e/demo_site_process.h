@@ -11,7 +11,9 @@ public:
     ~DemoSiteProcess();
 
     // Serves on the port (0: a free one) and yields once it listens; false when it did not start.
-    bool start(const QString &port, const QString &launcherVersion);
+    // The launcher in the site's image starts `launcherProgram`, or else ORVANE_DEMO_PROGRAM.
+    bool start(const QString &port, const QString &launcherVersion,
+               const QString &launcherProgram = {});
     QString baseUrl() const { return _baseUrl; }
     // The 6-digit code the site "emailed" to the address, or "" when none came within 10 seconds.
     QString emailedCode(const QString &email);

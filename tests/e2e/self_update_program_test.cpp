@@ -15,8 +15,8 @@
 using namespace std::chrono_literals;
 
 // The real program's own update, started from the launcher bundle in the demo root as a Mac starts
-// it, against the demo site's 1.1.0 image (whose bundle starts the same program). Runs in a
-// private network namespace, on a private session bus with an unlocked keyring (run_isolated.sh).
+// it, against the demo site whose 1.1.0 image holds the program built as 1.1.0. Runs in a private
+// network namespace, on a private session bus with an unlocked keyring (run_isolated.sh).
 namespace {
 
 constexpr auto screenLimit = 30s;
@@ -65,7 +65,8 @@ protected:
     {
         installGates();
         ASSERT_TRUE(DemoSiteProcess::prepareRoot(root()));
-        ASSERT_TRUE(site.start(QStringLiteral(ORVANE_E2E_PORT), QStringLiteral("1.1.0")));
+        ASSERT_TRUE(site.start(QStringLiteral(ORVANE_E2E_PORT), QStringLiteral("1.1.0"),
+                               QStringLiteral(ORVANE_E2E_PROGRAM_NEXT)));
     }
 
     void TearDown() override
@@ -284,13 +285,14 @@ TEST_F(SelfUpdateProgramTest, TheLauncherReplacesItselfFromTheBannerAndTheNewCop
     EXPECT_EQ(volumes(), QStringList()) << "the image is detached";
     EXPECT_FALSE(QFileInfo::exists(rooted(kLauncher + QStringLiteral(".previous"))));
 
-    // The new copy, started from the new bundle, finds the session.
+    // The new copy, started from the new bundle, finds the session and offers no update.
     QList<qint64> newLaunchers;
     ASSERT_TRUE(eventually([&] { return !(newLaunchers = otherLaunchers(oldLauncher)).isEmpty(); },
                            screenLimit));
     std::unique_ptr<ProgramDriver> newDriver = connectToDriver(newLaunchers.constFirst());
     ASSERT_TRUE(newDriver);
     ASSERT_TRUE(newDriver->waitFor(QStringLiteral("Quillmere > Not installed"), screenLimit));
+    EXPECT_FALSE(newDriver->isShown(QStringLiteral("Update Orvane Core")));
     EXPECT_EQ(newDriver->closeRequests(), 0);
 
     quitLaunchers();
