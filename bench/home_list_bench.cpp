@@ -1,18 +1,26 @@
-// A catalog of 1,000 entries: how long the list takes to show and paint, to update on a
-// controller notification, and to build every card when scrolled to the end.
+// Catalogs of 1,000 and 10,000 entries: how long the list takes to show and paint, a frame
+// scrolled anywhere in it, a jump from the top to the end, and a controller notification; each
+// frame against a frame of a bare window of the same size, alternating, over rounds.
+//
+//   home_list_bench [rounds, default 7]
 #include "machine_load.h"
+#include "ratio_rounds.h"
 #include "screens/home/app_card.h"
 #include "screens/home/card_list.h"
 #include "theme/orvane_theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
+
+const QSize windowSize(1100, 760);
 
 std::vector<AppRowState> catalog(int count)
 {
@@ -40,7 +48,110 @@ std::vector<AppRowState> catalog(int count)
 
 double ms(const QElapsedTimer &timer)
 {
-    return timer.nsecsElapsed() / 1e6;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A window holding the list, or only a label for the reference.
+struct Window
+{
+    QWidget widget;
+    CardList *list = nullptr;
+
+    explicit Window(bool withList)
+    {
+        widget.resize(windowSize);
+        auto *layout = new QVBoxLayout(&widget);
+        if (withList) {
+            list = new CardList;
+            layout->addWidget(list);
+        } else {
+            layout->addWidget(new QLabel(QStringLiteral("Orvane")));
+        }
+        widget.show();
+        if (!QTest::qWaitForWindowExposed(&widget))
+            std::printf("the window was never shown\n");
+    }
+
+    double paintMs()
+    {
+        QImage frame(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer timer;
+        timer.start();
+        widget.render(&frame);
+        return ms(timer);
+    }
+};
+
+// A frame scrolled to a point of the list, from moving the scroll bar to the last pixel painted.
+double scrolledFrameMs(Window &window, int position)
+{
+    QImage frame(window.widget.size(), QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer timer;
+    timer.start();
+    window.list->verticalScrollBar()->setValue(position);
+    window.widget.render(&frame);
+    return ms(timer);
+}
+
+void printSamples(int count, const char *what, const Samples &samples)
+{
+    std::printf("%d entries: %s: median %.2f ms (%.2f-%.2f over %d)\n", count, what,
+                samples.median(), samples.lowest(), samples.highest(), samples.count());
+}
+
+void measure(int count, int rounds)
+{
+    const std::vector<AppRowState> rows = catalog(count);
+    const auto bind = [&rows](AppCard *card, int index) {
+        card->rebuild(
+            rows[size_t(index)], [] {}, [] {});
+    };
+    Window reference(false);
+    Samples shown;
+    Samples frames;
+    Samples toEnd;
+    Samples notification;
+    Samples bare;
+    RatioRounds perRound(
+        QStringLiteral("%1 entries: worst frame of a round / bare window frame").arg(count));
+    int cards = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const double bareBefore = round % 2 == 1 ? reference.paintMs() : 0;
+        Window window(true);
+        QElapsedTimer timer;
+        timer.start();
+        window.list->rebuild(count, bind);
+        window.paintMs();
+        shown.add(ms(timer));
+
+        timer.restart();
+        window.list->rebuild(count, bind);
+        notification.add(ms(timer));
+
+        QScrollBar *bar = window.list->verticalScrollBar();
+        toEnd.add(scrolledFrameMs(window, bar->maximum()));
+        double worst = 0;
+        constexpr int positions = 20;
+        for (int step = 0; step <= positions; ++step) {
+            // Positions spread over the list, shifted each round so no two rounds repeat.
+            const int position =
+                int(qint64(bar->maximum()) * step / positions) - (step > 0 ? round * 37 % 300 : 0);
+            const double frame = scrolledFrameMs(window, std::max(0, position));
+            frames.add(frame);
+            worst = std::max(worst, frame);
+        }
+        cards = std::max(cards, window.list->builtCount());
+        const double bareFrame = round % 2 == 0 ? reference.paintMs() : bareBefore;
+        bare.add(bareFrame);
+        perRound.add(worst, bareFrame);
+    }
+    printSamples(count, "list shown and first frame painted", shown);
+    printSamples(count, "a controller notification rebinds the cards", notification);
+    printSamples(count, "jump from the top to the end, painted", toEnd);
+    printSamples(count, "a frame scrolled anywhere, painted", frames);
+    printSamples(count, "reference: a frame of a bare window", bare);
+    std::printf("%d entries: at most %d cards built\n", count, cards);
+    std::printf("%s\n", qPrintable(perRound.summary(QStringLiteral("every frame <= 16 ms"))));
 }
 
 } // namespace
@@ -50,54 +161,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::printf("%s\n", qPrintable(MachineLoad::describe()));
     OrvaneTheme::applyTo(app);
-    QWidget window;
-    window.resize(1100, 760);
-    auto *layout = new QVBoxLayout(&window);
-    auto *list = new CardList;
-    layout->addWidget(list);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
-
-    const std::vector<AppRowState> rows = catalog(1000);
-    const auto bind = [&rows](AppCard *card, int index) {
-        card->rebuild(
-            rows[size_t(index)], [] {}, [] {});
-    };
-    QElapsedTimer timer;
-    timer.start();
-    list->rebuild(int(rows.size()), bind);
-    QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
-    window.render(&frame);
-    const double firstFrame = ms(timer);
-    const int built = list->builtCount();
-
-    timer.restart();
-    constexpr int notifications = 200;
-    for (int i = 0; i < notifications; ++i)
-        list->rebuild(int(rows.size()), bind);
-    const double perNotification = ms(timer) / notifications;
-
-    timer.restart();
-    window.render(&frame);
-    const double repaint = ms(timer);
-
-    timer.restart();
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    QCoreApplication::processEvents();
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    window.render(&frame);
-    const double toEnd = ms(timer);
-
-    std::printf("1000 entries: list shown and first frame painted in %.1f ms (%d cards built)\n",
-                firstFrame, built);
-    std::printf("1000 entries: one controller notification rebinds the built cards in %.2f ms\n",
-                perNotification);
-    std::printf("1000 entries: a frame of the list painted in %.1f ms\n", repaint);
-    std::printf(
-        "1000 entries: scrolled to the end (every card built) and painted in %.1f ms (%d cards)\n",
-        toEnd, list->builtCount());
+    const int rounds = std::max(1, app.arguments().value(1, QStringLiteral("7")).toInt());
+    std::printf("%s\n", qPrintable(MachineLoad::describe()));
+    measure(1000, rounds);
+    measure(10000, rounds);
+    std::printf("%s\n", qPrintable(MachineLoad::describe()));
     return 0;
 }

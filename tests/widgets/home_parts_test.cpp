@@ -211,27 +211,44 @@ AppRowState plainRow(int index)
             std::nullopt};
 }
 
-TEST_F(HomePartsTest, LongListBuildsOnlyWhatIsNearTheView)
+TEST_F(HomePartsTest, LongListReusesAScreenfulOfCardsWhereverItIsScrolled)
 {
     auto *list = new CardList;
     layout->addWidget(list);
     show();
     std::vector<AppRowState> rows;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 10000; ++i)
         rows.push_back(plainRow(i));
     list->rebuild(int(rows.size()), [&rows](AppCard *card, int index) {
         card->rebuild(rows[size_t(index)], {}, {});
     });
     QCoreApplication::processEvents();
-    EXPECT_EQ(list->count(), 1000);
-    EXPECT_LT(list->builtCount(), 20);
-    EXPECT_GT(list->builtCount(), 3);
+    EXPECT_EQ(list->count(), 10000);
+    ASSERT_NE(list->card(0), nullptr);
+    const int pitch = list->card(0)->height() + 12;
+    QScrollBar *bar = list->verticalScrollBar();
     // The scroll bar covers the whole list from the start.
-    EXPECT_GT(list->verticalScrollBar()->maximum(), 1000 * 100);
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
-    QCoreApplication::processEvents();
-    EXPECT_GT(list->builtCount(), 400);
-    EXPECT_EQ(list->card(0)->nameLabel()->text(), QStringLiteral("App 0"));
+    EXPECT_EQ(bar->maximum(), 10000 * pitch - 12 - list->viewport()->height());
+    const int cardsAtTop = list->builtCount();
+    EXPECT_GT(cardsAtTop, 3);
+
+    for (const int position :
+         {bar->maximum() / 3, bar->maximum() / 2 + pitch / 2, bar->maximum(), 7 * pitch + 5, 0}) {
+        bar->setValue(position);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(position);
+        EXPECT_LE(list->builtCount(), cardsAtTop + 2);
+        // Every row in view has a card, in its place, showing that row.
+        const int firstRow = position / pitch;
+        const int lastRow = std::min(9999, (position + list->viewport()->height()) / pitch);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            AppCard *card = list->card(row);
+            ASSERT_NE(card, nullptr) << row;
+            EXPECT_TRUE(card->isVisible());
+            EXPECT_EQ(card->nameLabel()->text(), QStringLiteral("App %1").arg(row));
+            EXPECT_EQ(card->mapTo(list->viewport(), QPoint()).y(), row * pitch - position);
+        }
+    }
 }
 
 TEST_F(HomePartsTest, TabWalksTheCardsInOrderAndScrollsThemIntoView)

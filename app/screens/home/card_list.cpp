@@ -4,13 +4,15 @@
 #include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -46,21 +48,16 @@ int cardHeight(const AppCard *card, int width)
 } // namespace
 
 CardList::CardList(QWidget *parent)
-    : QScrollArea(parent), _content(new QWidget), _layout(new QVBoxLayout(_content)),
-      _rest(new QWidget(_content)), _indicatorDisk(new IndicatorDisk(this))
+    : QScrollArea(parent), _content(new QWidget), _tops{0}, _indicatorDisk(new IndicatorDisk(this))
 {
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    // The list sizes its content itself: as tall as every row, as wide as the view.
+    setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     _content->setAutoFillBackground(false);
-    _layout->setContentsMargins(0, 0, 0, 0);
-    _layout->setSpacing(gap);
-    _layout->addWidget(_rest);
-    _layout->addStretch(1);
-    _rest->setFixedHeight(0);
     setWidget(_content);
     viewport()->installEventFilter(this);
 
@@ -77,13 +74,18 @@ void CardList::rebuild(int count, Binder bind)
 {
     _count = count;
     _bind = std::move(bind);
-    while (int(_cards.size()) > count) {
-        delete _cards.back();
-        _cards.pop_back();
+    _heights.resize(size_t(count), 0);
+    for (size_t i = 0; i < _cards.size(); ++i) {
+        const int row = _rowOfCard[i];
+        if (row >= count) {
+            _rowOfCard[i] = -1;
+        } else if (row >= 0) {
+            // The row may have changed: shown as it is now, and measured again.
+            _bind(_cards[i], row);
+            _heights[size_t(row)] = 0;
+        }
     }
-    for (int i = 0; i < int(_cards.size()); ++i)
-        _bind(_cards[size_t(i)], i);
-    _buildVisible();
+    _layoutCards();
 }
 
 void CardList::setOnRefresh(std::function<QCoro::Task<>()> onRefresh)
@@ -91,54 +93,157 @@ void CardList::setOnRefresh(std::function<QCoro::Task<>()> onRefresh)
     _onRefresh = std::move(onRefresh);
 }
 
-int CardList::_builtHeight(int width) const
+AppCard *CardList::card(int index) const
 {
-    int height = 0;
-    for (const AppCard *card : _cards)
-        height += cardHeight(card, width) + gap;
+    for (size_t i = 0; i < _cards.size(); ++i) {
+        if (_rowOfCard[i] == index)
+            return _cards[i];
+    }
+    return nullptr;
+}
+
+int CardList::_rowHeight(int index) const
+{
+    const int measured = _heights[size_t(index)];
+    return measured > 0 ? measured : _estimate;
+}
+
+void CardList::_updateTops()
+{
+    _tops.resize(size_t(_count) + 1);
+    for (int i = 0; i < _count; ++i)
+        _tops[size_t(i) + 1] = _tops[size_t(i)] + _rowHeight(i) + gap;
+    _content->resize(viewport()->width(), _count > 0 ? _tops.back() - gap : 0);
+}
+
+int CardList::_rowAt(int y) const
+{
+    const auto after = std::upper_bound(_tops.begin(), _tops.begin() + _count, y);
+    return std::clamp(int(after - _tops.begin()) - 1, 0, std::max(0, _count - 1));
+}
+
+AppCard *CardList::_cardFor(int row)
+{
+    if (AppCard *shown = card(row))
+        return shown;
+    size_t free = 0;
+    while (free < _cards.size() && _rowOfCard[free] >= 0)
+        ++free;
+    if (free == _cards.size()) {
+        _cards.push_back(new AppCard(_content));
+        _rowOfCard.push_back(-1);
+    }
+    _rowOfCard[free] = row;
+    _bind(_cards[free], row);
+    _heights[size_t(row)] = 0;
+    return _cards[free];
+}
+
+int CardList::_measure(int row)
+{
+    const int height = std::max(1, cardHeight(card(row), _measuredWidth));
+    _heights[size_t(row)] = height;
     return height;
 }
 
-void CardList::_buildVisible()
+bool CardList::_bindRows(int first, int last, int anchor, int &grownAbove)
 {
+    // A card out of view waits for reuse, unless it holds the keyboard focus: Tab goes on from it.
+    const QWidget *focused = QApplication::focusWidget();
+    for (size_t i = 0; i < _cards.size(); ++i) {
+        const int row = _rowOfCard[i];
+        if (row >= 0 && (row < first || row > last) && !_cards[i]->isAncestorOf(focused))
+            _rowOfCard[i] = -1;
+    }
+    for (int row = first; row <= last; ++row)
+        _cardFor(row);
+    bool changed = false;
+    for (const int row : _rowOfCard) {
+        if (row < 0 || _heights[size_t(row)] > 0)
+            continue;
+        const int before = _rowHeight(row);
+        const int grown = _measure(row) - before;
+        if (row < anchor)
+            grownAbove += grown;
+        changed = changed || grown != 0;
+    }
+    return changed;
+}
+
+void CardList::_layoutCards()
+{
+    if (_laying || !_bind)
+        return;
+    const QScopedValueRollback laying(_laying, true);
+    QScrollBar *bar = verticalScrollBar();
     const int width = viewport()->width();
-    // Built up to one screen below what is seen.
-    const int needed = verticalScrollBar()->value() + 2 * viewport()->height();
-    int built = _builtHeight(width);
-    while (int(_cards.size()) < _count && built < needed) {
-        auto *card = new AppCard(_content);
-        const int index = int(_cards.size());
-        _layout->insertWidget(index, card);
-        _bind(card, index);
+    if (width != _measuredWidth) {
+        // Text wraps anew at another width: every row is measured again, and the row at the top
+        // of the view gives the height of the rows not yet measured.
+        const int top = _count > 0 && _estimate > 0 ? _rowAt(bar->value()) : 0;
+        _measuredWidth = width;
+        std::fill(_heights.begin(), _heights.end(), 0);
+        if (_count > 0) {
+            _cardFor(top);
+            _estimate = _measure(top);
+        }
+    }
+    _updateTops();
+    for (bool changed = true; changed;) {
+        const int top = bar->value();
+        const bool atEnd = top > 0 && top == bar->maximum();
+        const int anchor = _rowAt(top);
+        const int first = std::max(0, anchor - 1);
+        const int last = std::min(_count - 1, _rowAt(top + viewport()->height()) + 1);
+        int grownAbove = 0;
+        changed = _bindRows(first, last, anchor, grownAbove);
+        _updateTops();
+        // What is in view stays in place while rows above it take their measured heights.
+        if (atEnd)
+            bar->setValue(bar->maximum());
+        else if (grownAbove != 0)
+            bar->setValue(top + grownAbove);
+    }
+    _placeCards();
+}
+
+void CardList::_placeCards()
+{
+    std::vector<std::pair<int, AppCard *>> shown;
+    for (size_t i = 0; i < _cards.size(); ++i) {
+        const int row = _rowOfCard[i];
+        AppCard *card = _cards[i];
+        if (row < 0) {
+            card->hide();
+            continue;
+        }
+        card->setGeometry(0, _tops[size_t(row)], _measuredWidth, _rowHeight(row));
         // Shown now, not on the next turn of the event loop: a Tab pressed meanwhile must find it.
         card->show();
-        // Tab goes from one card to the next in list order.
-        if (index > 0)
-            QWidget::setTabOrder(_cards.back()->productPageButton(), card->actionButton());
-        QWidget::setTabOrder(card->actionButton(), card->productPageButton());
-        _cards.push_back(card);
-        const int height = cardHeight(card, width);
-        if (_estimate == 0)
-            _estimate = height;
-        built += height + gap;
+        shown.emplace_back(row, card);
     }
-    const int unbuilt = _count - int(_cards.size());
-    _rest->setFixedHeight(unbuilt > 0 ? unbuilt * (_estimate + gap) - gap : 0);
-    _rest->setVisible(unbuilt > 0);
+    // Tab goes from one card to the next in list order.
+    std::sort(shown.begin(), shown.end());
+    const AppCard *previous = nullptr;
+    for (const auto &[row, card] : shown) {
+        if (previous)
+            QWidget::setTabOrder(previous->productPageButton(), card->actionButton());
+        QWidget::setTabOrder(card->actionButton(), card->productPageButton());
+        previous = card;
+    }
 }
 
 void CardList::scrollContentsBy(int dx, int dy)
 {
     QScrollArea::scrollContentsBy(dx, dy);
-    if (int(_cards.size()) < _count)
-        _buildVisible();
+    _layoutCards();
 }
 
 void CardList::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     _indicatorDisk->move((width() - diskSize) / 2, _indicatorDisk->y());
-    _buildVisible();
+    _layoutCards();
 }
 
 int CardList::pullThreshold() const

@@ -8,12 +8,13 @@
 
 class AppCard;
 class OrvaneCircularProgress;
-class QVBoxLayout;
 
 // The scrolling list of application cards, 12 pixels apart, with pull-to-refresh.
 //
-// Cards are built only as far as the list has been scrolled (and one screen beyond); the space
-// of the rest is held by an estimate, so the scroll bar covers the whole list from the start.
+// Only the rows in view, and one on either side, have a card: cards are reused as the list
+// scrolls, so a catalog of any length costs a screenful of cards. Rows not yet shown are held at
+// the height of a card measured at the list's width, so the scroll bar covers the whole list
+// from the start.
 // Dragging the list down from its top (with the mouse, or a two-finger scroll on a trackpad)
 // past a quarter of its height starts the refresh action; the indicator turns until that
 // refresh completes.
@@ -26,14 +27,16 @@ public:
 
     explicit CardList(QWidget *parent = nullptr);
 
-    // Shows `count` rows; `bind` rebuilds a card for a row, now for the cards already built and
-    // later for the others.
+    // Shows `count` rows; `bind` rebuilds a card for a row, now for the rows in view and later
+    // for the others as they come into view.
     void rebuild(int count, Binder bind);
     void setOnRefresh(std::function<QCoro::Task<>()> onRefresh);
 
     int count() const { return _count; }
+    // How many cards exist, in view or waiting for reuse.
     int builtCount() const { return int(_cards.size()); }
-    AppCard *card(int index) const { return _cards.at(size_t(index)); }
+    // The card showing a row, or null while the row is out of view.
+    AppCard *card(int index) const;
     bool isRefreshing() const { return _refreshing; }
     bool isRefreshIndicatorShown() const;
     // How far the list must be pulled to refresh.
@@ -45,8 +48,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _buildVisible();
-    int _builtHeight(int width) const;
+    // The row at a height in the list: the last row starting at or above it.
+    int _rowAt(int y) const;
+    int _rowHeight(int index) const;
+    void _updateTops();
+    void _layoutCards();
+    // Gives each row from first to last a card and measures the cards not yet measured; adds to
+    // `grownAbove` how much the rows above `anchor` grew, and returns whether any height changed.
+    bool _bindRows(int first, int last, int anchor, int &grownAbove);
+    // The card showing a row, taken from those waiting for reuse (or made) when it has none.
+    AppCard *_cardFor(int row);
+    int _measure(int row);
+    void _placeCards();
     void _setPull(qreal distance);
     void _release();
     void _startRefresh();
@@ -54,12 +67,15 @@ private:
                                      std::function<QCoro::Task<>()> onRefresh);
 
     QWidget *_content;
-    QVBoxLayout *_layout;
-    QWidget *_rest;
     std::vector<AppCard *> _cards;
+    std::vector<int> _rowOfCard; // the row each card shows, or -1 while it waits for reuse
+    std::vector<int> _heights;   // each row's measured height, or 0 until measured
+    std::vector<int> _tops;      // where each row starts, and the list's end after the last
     int _count = 0;
     Binder _bind;
     int _estimate = 0;
+    int _measuredWidth = -1;
+    bool _laying = false;
 
     std::function<QCoro::Task<>()> _onRefresh;
     OrvaneCircularProgress *_indicator;
