@@ -7,6 +7,11 @@ SemanticVersion AppRelease::semver() const
     return SemanticVersion::parse(version).value_or(SemanticVersion());
 }
 
+bool AppRelease::isNewerThan(const QString &runningVersion) const
+{
+    return semver() > SemanticVersion::parse(runningVersion).value_or(SemanticVersion());
+}
+
 AppRelease AppRelease::fromManifest(const JsonValue &manifest, const QString &baseUrl)
 {
     const bool perPlatform = manifest.contains("windows") || manifest.contains("mac");

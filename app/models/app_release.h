@@ -18,6 +18,9 @@ struct AppRelease
 
     // The version as a semantic version; 0.0.0 when it does not parse.
     SemanticVersion semver() const;
+    // Whether this release is strictly newer than the running version, both read as semantic
+    // versions (a version that does not parse counts as 0.0.0, so it is never newer).
+    bool isNewerThan(const QString &runningVersion) const;
 
     // Reads a flat or per-platform manifest. Fails with a FormatError that selects the fallbacks
     // ("No release for current platform in manifest.", "Manifest missing version, downloadUrl, or

@@ -80,8 +80,7 @@ QCoro::Task<std::optional<AppRelease>> CatalogService::fetchLatestRelease(Catalo
 
 QCoro::Task<std::optional<AppRelease>> CatalogService::fetchSelfUpdateRelease(QString baseUrl)
 {
-    const SemanticVersion running =
-        SemanticVersion::parse(_settings.launcherVersion).value_or(SemanticVersion());
+    const QString running = _settings.launcherVersion;
     try {
         const std::optional<JsonValue> manifest = co_await _fetchJsonObject(
             _settings.siteBaseUrl + QStringLiteral("/downloads/orvane-core/latest.json"));
@@ -89,7 +88,7 @@ QCoro::Task<std::optional<AppRelease>> CatalogService::fetchSelfUpdateRelease(QS
             co_return std::nullopt;
         const std::optional<AppRelease> release =
             _selfUpdateReleaseForCurrentPlatform(*manifest, baseUrl);
-        if (!release || !(release->semver() > running))
+        if (!release || !release->isNewerThan(running))
             co_return std::nullopt;
         co_return release;
     } catch (const std::exception &) {

@@ -1,17 +1,10 @@
 #pragma once
 
-#include "support/errors.h"
+#include "services/graphql_answer.h"
 #include "support/json_reader.h"
 
 #include <QCoroTask>
 #include <QString>
-
-// A failure that the account endpoint's answer describes; the message is ready to be shown.
-class OrvaneGraphqlException : public OrvaneError
-{
-public:
-    explicit OrvaneGraphqlException(const QString &message);
-};
 
 struct OrvaneGraphqlSettings
 {

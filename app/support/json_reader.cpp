@@ -54,6 +54,18 @@ const JsonValue *member(const JsonValue &object, const char *key)
     return &*found;
 }
 
+// The reader's message without the input it quotes: a cut-off answer must not put part of an
+// access token or a password on screen.
+QString messageWithoutInput(const std::string &message)
+{
+    for (const char *quoting : {"; last read: '", " parsing '"}) {
+        const std::string::size_type at = message.find(quoting);
+        if (at != std::string::npos)
+            return QString::fromStdString(message.substr(0, at));
+    }
+    return QString::fromStdString(message);
+}
+
 } // namespace
 
 JsonValue JsonReader::parse(const QByteArray &utf8)
@@ -63,7 +75,7 @@ JsonValue JsonReader::parse(const QByteArray &utf8)
     try {
         return JsonValue::parse(utf8.begin(), utf8.end());
     } catch (const nlohmann::json::exception &error) {
-        throw FormatError(QString::fromUtf8(error.what()));
+        throw FormatError(messageWithoutInput(error.what()));
     }
 }
 

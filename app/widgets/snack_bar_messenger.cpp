@@ -29,6 +29,8 @@ public:
         const OrvaneTheme theme = OrvaneTheme::dark();
         setObjectName(QStringLiteral("orvaneSnackBar"));
         setAccessibleName(message);
+        // Messages carry the account server's texts: never read as markup.
+        _label->setTextFormat(Qt::PlainText);
         _label->setWordWrap(true);
         OrvaneTheme::applyTextStyle(_label,
                                     OrvaneTextStyle{OrvaneTheme::font(14), theme.colors.surface});

@@ -262,6 +262,29 @@ TEST_F(AuthServiceTest, AFailedSignInReturnsItsMessageAndStoresNothing)
     EXPECT_EQ(notifications, 1);
 }
 
+TEST_F(AuthServiceTest, ACutOffAnswerReturnsTheReadersTextWithoutTokenOrPassword)
+{
+    const QByteArray token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbi1zZWNyZXQ";
+    const std::vector<QByteArray> answers = {
+        R"({"data":{"login":{"accessToken":")" + token.left(30),
+        R"({"data":{"login":{"accessToken":")" + token + R"(","refreshToken":"r","user":{"e)",
+        R"({"errors":[{"message":"wrong password secret1)",
+        R"({"data":{"login":{"accessToken":4242424242e99999}}})",
+    };
+    initialize();
+    for (const QByteArray &answer : answers) {
+        account.nextResponse = SiteResponse::json(answer);
+        const auto message = awaitTask(auth().signInWithPassword(QStringLiteral("ada@example.com"),
+                                                                 QStringLiteral("secret1")));
+        ASSERT_TRUE(message.has_value());
+        EXPECT_TRUE(message->startsWith(QStringLiteral("FormatException: ")))
+            << message->toStdString();
+        for (const char *material : {"eyJ", "c2Vz", "secret1", "4242424242"})
+            EXPECT_FALSE(message->contains(QLatin1String(material))) << message->toStdString();
+    }
+    EXPECT_FALSE(auth().isSignedIn());
+}
+
 TEST_F(AuthServiceTest, AnUnreachableEndpointReturnsTheTransportsOwnText)
 {
     OrvaneAuthService::resetInstance(

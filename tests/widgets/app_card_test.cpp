@@ -1,17 +1,22 @@
 #include "screens/home/app_card.h"
 #include "screens/home/app_icon.h"
 #include "screens/home/download_text.h"
+#include "screens/home/icon_loader.h"
 #include "theme/orvane_theme.h"
 #include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
 #include "widgets/orvane_status_chip.h"
 
+#include "loopback_site.h"
+#include "test_images.h"
 #include "theme_screenshot.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -385,6 +390,119 @@ TEST(AppCardIcon, FallbackLetter)
     EXPECT_EQ(AppIcon::fallbackLetter(QStringLiteral("quill")), QStringLiteral("Q"));
     EXPECT_EQ(AppIcon::fallbackLetter(QString()), QStringLiteral("?"));
     EXPECT_EQ(AppIcon::fallbackLetter(QStringLiteral("élan")), QStringLiteral("É"));
+}
+
+const QColor iconBlue(0x33, 0x66, 0x99);
+
+QByteArray svgOf(qsizetype padding)
+{
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><!--)" +
+           QByteArray(padding, ' ') + R"(--><rect width="40" height="20" fill="#36a"/></svg>)";
+}
+
+// Icons served by a loopback site, each shown by its own icon widget.
+class AppIconTest : public testing::Test
+{
+protected:
+    AppIcon *show(const QString &path, const QByteArray &body, const QByteArray &type)
+    {
+        site.route("GET", path.toUtf8(), SiteResponse::text(body, type));
+        auto *icon = new AppIcon(&window);
+        icon->rebuild(site.url(path), QStringLiteral("quillmere"));
+        return icon;
+    }
+
+    // Waits until the loader is done with every icon shown; counts the turns of the event loop
+    // meanwhile.
+    void waitForLoader(qsizetype icons)
+    {
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [this] { ++beats; });
+        heartbeat.start(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() >= icons; }, 60000));
+    }
+
+    static QSize pixelSize()
+    {
+        return QSize(AppIcon::side, AppIcon::side) * qApp->devicePixelRatio();
+    }
+
+    LoopbackSite site;
+    QWidget window;
+    QSet<QString> finished;
+    int beats = 0;
+    QMetaObject::Connection watch =
+        QObject::connect(&IconLoader::instance(), &IconLoader::finished,
+                         [this](const QString &iconUrl, QSize) { finished.insert(iconUrl); });
+
+    void TearDown() override { QObject::disconnect(watch); }
+};
+
+TEST_F(AppIconTest, OversizedAndBrokenIconsKeepTheFallbackLetterWhileTheLoopTurns)
+{
+    const QList<AppIcon *> icons = {
+        show(QStringLiteral("/large.svg"), svgOf(4000000), "image/svg+xml"),
+        show(QStringLiteral("/huge.png"), TestImages::png({5000, 5000}, iconBlue), "image/png"),
+        show(QStringLiteral("/broken.png"), QByteArray(2000, 'x'), "image/png"),
+        show(
+            QStringLiteral("/nested.svg"),
+            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+            R"(<defs><g id="a"><rect width="1" height="1"/><rect width="1" height="1"/></g>)"
+            R"(<g id="b"><use xlink:href="#a"/><use xlink:href="#a"/><use xlink:href="#a"/></g>)"
+            R"(<g id="c"><use xlink:href="#b"/><use xlink:href="#b"/><use xlink:href="#b"/></g>)"
+            R"(<g id="d"><use xlink:href="#c"/><use xlink:href="#c"/><use xlink:href="#c"/></g>)"
+            R"(<g id="e"><use xlink:href="#d"/><use xlink:href="#d"/><use xlink:href="#d"/></g>)"
+            R"(<g id="f"><use xlink:href="#e"/><use xlink:href="#e"/><use xlink:href="#e"/></g>)"
+            R"(<g id="g"><use xlink:href="#f"/><use xlink:href="#f"/><use xlink:href="#f"/></g>)"
+            R"(<g id="h"><use xlink:href="#g"/><use xlink:href="#g"/><use xlink:href="#g"/></g>)"
+            R"(<g id="i"><use xlink:href="#h"/><use xlink:href="#h"/><use xlink:href="#h"/></g>)"
+            R"(</defs><use xlink:href="#i"/></svg>)",
+            "image/svg+xml"),
+    };
+    for (AppIcon *icon : icons)
+        EXPECT_FALSE(icon->isShowingPicture());
+    waitForLoader(icons.size());
+    EXPECT_GT(beats, 0);
+    for (AppIcon *icon : icons)
+        EXPECT_FALSE(icon->isShowingPicture());
+    // Nothing of them is kept but the fact that they cannot be drawn.
+    for (const char *path : {"/large.svg", "/huge.png", "/broken.png", "/nested.svg"}) {
+        const std::optional<QImage> kept =
+            IconLoader::instance().cached(site.url(QLatin1String(path)), pixelSize());
+        EXPECT_TRUE(!kept || kept->isNull()) << path;
+    }
+}
+
+TEST_F(AppIconTest, GoodIconsAreKeptAtTheSizeTheyAreDrawn)
+{
+    const QList<AppIcon *> icons = {
+        show(QStringLiteral("/wide.png"), TestImages::png({600, 300}, iconBlue), "image/png"),
+        show(QStringLiteral("/padded.svg"), svgOf(100 * 1024), "image/svg+xml"),
+        show(QStringLiteral("/upper.SVG"), TestImages::png({24, 24}, iconBlue), "image/png"),
+    };
+    waitForLoader(icons.size());
+    for (AppIcon *icon : icons)
+        EXPECT_TRUE(icon->isShowingPicture());
+    for (const char *path : {"/wide.png", "/padded.svg", "/upper.SVG"}) {
+        const std::optional<QImage> kept =
+            IconLoader::instance().cached(site.url(QLatin1String(path)), pixelSize());
+        ASSERT_TRUE(kept.has_value()) << path;
+        EXPECT_EQ(kept->size(), pixelSize()) << path;
+    }
+    // A wide raster covers the square; an SVG picture fits inside it, centred.
+    const QImage wide =
+        *IconLoader::instance().cached(site.url(QStringLiteral("/wide.png")), pixelSize());
+    EXPECT_EQ(wide.pixelColor(0, 0), iconBlue);
+    const QImage svg =
+        *IconLoader::instance().cached(site.url(QStringLiteral("/padded.svg")), pixelSize());
+    EXPECT_EQ(svg.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(svg.pixelColor(svg.width() / 2, svg.height() / 2), QColor(0x33, 0x66, 0xaa));
+
+    // A second card for the same icon shows it at once, without another request.
+    auto *again = new AppIcon(&window);
+    again->rebuild(site.url(QStringLiteral("/wide.png")), QStringLiteral("quillmere"));
+    EXPECT_TRUE(again->isShowingPicture());
+    EXPECT_EQ(site.requestCount("GET", "/wide.png"), 1);
 }
 
 } // namespace

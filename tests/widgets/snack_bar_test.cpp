@@ -115,6 +115,22 @@ TEST_F(SnackBarTest, FollowsTheWindowWhenItIsResized)
     EXPECT_EQ(bar->geometry().bottom(), 600 - 24 - 1);
 }
 
+TEST_F(SnackBarTest, MarkupInAMessageIsShownAsPlainText)
+{
+    SnackBarMessenger::instance().show(QStringLiteral("Failed"));
+    const int plainHeight = SnackBarMessenger::instance().currentBar()->height();
+    const QString markup = QStringLiteral(
+        "<h1 style=\"font-size:60px\">Failed</h1><a href=\"https://x.example\">x</a>");
+    SnackBarMessenger::instance().show(markup);
+    QWidget *bar = SnackBarMessenger::instance().currentBar();
+    const auto *label = bar->findChild<QLabel *>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(), markup);
+    // One line of body text, as for any short message: no heading, no picture.
+    EXPECT_EQ(bar->height(), plainHeight);
+}
+
 TEST_F(SnackBarTest, WithoutAHostTheOnlyWindowIsUsed)
 {
     SnackBarMessenger::instance().setHost(nullptr);

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
 // An application's icon in a 56 × 56 square with a near-black ground and corners of radius 12.
-// The picture is fetched from its address in the background; a raster image covers the square,
-// an SVG picture (address ending ".svg") fits inside it. Until the picture is ready, and when it
-// cannot be fetched or decoded, the name's first letter stands in its place.
+// The picture is fetched and drawn in the background (IconLoader); a raster image covers the
+// square, an SVG picture (address ending ".svg") fits inside it. Until the picture is ready, and
+// when it cannot be fetched or drawn, the name's first letter stands in its place.
 class AppIcon : public QWidget
 {
     Q_OBJECT
@@ -30,9 +28,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void _showPicture(const QImage &raster, const QByteArray &svg);
+    QSize _pixelSize() const;
+    void _pictureFinished(const QString &iconUrl, QSize pixelSize);
 
     QString _iconUrl;
     QString _name;
-    QPixmap _picture;
+    QImage _picture;
 };
