@@ -3,6 +3,7 @@
 #include "platform/app_support_directory.h"
 #include "platform/platform_registry.h"
 #include "platform/quit_refusal.h"
+#include "services/hdiutil_attach_output.h"
 #include "services/installer_file_digest.h"
 #include "services/installer_file_name.h"
 #include "services/self_update_bundle_check.h"
@@ -16,7 +17,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <exception>
 
@@ -406,20 +406,7 @@ QCoro::Task<void> InstallerService::_copyBundleKeepingOld(QString bundle)
 
 std::optional<QString> InstallerService::_parseHdiutilMountPoint(const QString &output)
 {
-    static const QRegularExpression columnGap(QStringLiteral("\\s{2,}"),
-                                              QRegularExpression::UseUnicodePropertiesOption);
-    for (const QString &rawLine : output.split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        if (!line.startsWith(QLatin1String("/dev/")))
-            continue;
-        const QStringList columns = line.split(columnGap);
-        if (columns.size() < 3)
-            continue;
-        const QString last = columns.last().trimmed();
-        if (last.startsWith(QLatin1String("/Volumes/")))
-            return last;
-    }
-    return std::nullopt;
+    return HdiutilAttachOutput::mountPoint(output);
 }
 
 QCoro::Task<std::optional<QString>> InstallerService::_findAppBundleInDirectory(QString folder)
