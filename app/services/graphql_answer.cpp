@@ -36,17 +36,16 @@ OrvaneGraphqlException::OrvaneGraphqlException(const QString &message)
 {
 }
 
-JsonValue GraphqlAnswer::data(const HttpResponse &response)
+JsonValue GraphqlAnswer::data(int status, const QByteArray &body, const QByteArray &contentType)
 {
-    const JsonValue answer =
-        JsonReader::parse(BodyText::decode(response.body, response.contentType));
+    const JsonValue answer = JsonReader::parse(BodyText::decode(body, contentType));
     if (!answer.is_object())
         throw OrvaneGraphqlException(QStringLiteral("Invalid GraphQL response"));
-    if (response.status >= 400) {
+    if (status >= 400) {
         const auto error = answer.find("error");
         if (error != answer.end() && error->is_string())
             throw OrvaneGraphqlException(JsonReader::textForm(*error));
-        throw OrvaneGraphqlException(QStringLiteral("Request failed (%1)").arg(response.status));
+        throw OrvaneGraphqlException(QStringLiteral("Request failed (%1)").arg(status));
     }
     const auto errors = answer.find("errors");
     if (errors != answer.end() && errors->is_array() && !errors->empty())

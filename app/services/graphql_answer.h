@@ -1,9 +1,9 @@
 #pragma once
 
 #include "support/errors.h"
-#include "support/http_client.h"
 #include "support/json_reader.h"
 
+#include <QByteArray>
 #include <QString>
 
 // A failure that the account endpoint's answer describes; the message is ready to be shown.
@@ -19,6 +19,6 @@ public:
 class GraphqlAnswer
 {
 public:
-    // The answer's "data" object.
-    static JsonValue data(const HttpResponse &response);
+    // The "data" object of an answer with this status, body and Content-Type.
+    static JsonValue data(int status, const QByteArray &body, const QByteArray &contentType);
 };

@@ -46,5 +46,5 @@ QCoro::Task<JsonValue> OrvaneGraphql::query(QString document, JsonValue variable
     HttpClient client;
     const HttpResponse response = co_await client.post(endpoint, headers, body);
     client.close();
-    co_return GraphqlAnswer::data(response);
+    co_return GraphqlAnswer::data(response.status, response.body, response.contentType);
 }

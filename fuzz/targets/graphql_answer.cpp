@@ -6,13 +6,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const auto [head, body] = firstLineAndRest(fuzzBytes(data, size));
-    HttpResponse response;
     const qsizetype space = head.indexOf(' ');
-    response.status = head.left(space).toInt();
-    response.contentType = space < 0 ? QByteArray() : head.mid(space + 1);
-    response.body = body;
+    const int status = head.left(space).toInt();
+    const QByteArray contentType = space < 0 ? QByteArray() : head.mid(space + 1);
     try {
-        require(GraphqlAnswer::data(response).is_object());
+        require(GraphqlAnswer::data(status, body, contentType).is_object());
     } catch (const OrvaneGraphqlException &) {
         // The answer's own failure, shown as its message.
     } catch (const OrvaneError &error) {
