@@ -9,6 +9,7 @@
 // figures are the median and the spread of the per-round ratios.
 #include "generated_file_server.h"
 #include "machine_load.h"
+#include "process_memory.h"
 #include "ratio_rounds.h"
 #include "services/installer_service.h"
 
@@ -39,12 +40,7 @@ int serve(qint64 size)
 // The peak resident memory of this process so far, in kB.
 qint64 peakResidentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB"))
-                                              .match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    return ProcessMemory::statusKb(QStringLiteral("self"), QStringLiteral("VmHWM"));
 }
 
 double megabytesPerSecond(qint64 bytes, qint64 nanoseconds)

@@ -10,14 +10,13 @@
 // any header-size cap). The site runs in a child process of its own (this program started with
 // --serve). Rounds alternate which client goes first; per-round ratios are reported as median and
 // range.
+#include "process_memory.h"
 #include "support/http_client.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -74,12 +73,8 @@ int serve()
 
 double residentMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB"))
-                                              .match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
+    const qint64 kb = ProcessMemory::statusKb(QStringLiteral("self"), QStringLiteral("VmRSS"));
+    return kb < 0 ? -1 : kb / 1024.0;
 }
 
 double cpuSeconds()

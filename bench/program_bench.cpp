@@ -6,12 +6,12 @@
 //
 //   program_bench [rounds, default 5] [idle seconds, default 5]
 #include "machine_load.h"
+#include "process_memory.h"
 #include "ratio_rounds.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -49,12 +49,8 @@ double cpuSeconds(qint64 pid)
 
 double peakMiB(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB"))
-                                              .match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024 : -1;
+    const qint64 kb = ProcessMemory::statusKb(QString::number(pid), QStringLiteral("VmHWM"));
+    return kb < 0 ? -1 : kb / 1024.0;
 }
 
 Run measure(const QString &program, int idleSeconds)
