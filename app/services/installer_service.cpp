@@ -101,40 +101,46 @@ qint64 announcedLength(const HttpTransfer &stream)
     return ok && length > 0 ? length : 0;
 }
 
-// Writes the whole piece; a short write is retried, so that a failure reports the system's reason
+// Writes the whole piece; a short write is retried, so that a failure carries the system's reason
 // (a disk that fills up takes part of a write without an error first).
-void writeAll(QFile *file, const QByteArray &piece)
+bool writeAll(QFile *file, const char *data, qsizetype size)
 {
-    for (qint64 written = 0; written < piece.size();) {
-        const qint64 step = file->write(piece.constData() + written, piece.size() - written);
+    for (qint64 written = 0; written < size;) {
+        const qint64 step = file->write(data + written, size - written);
         if (step <= 0)
-            throw FileSystemError(QStringLiteral("Cannot write file"), file->fileName(),
-                                  file->errorString());
+            return false;
         written += step;
     }
+    return true;
 }
 
-// Copies the body into the file piece by piece as it arrives, reporting each piece.
+// Writes the body into the file as libcurl receives it, and reports the bytes written after each
+// turn of the event loop that brought some.
 QCoro::Task<void> writeBody(std::shared_ptr<HttpTransfer> stream, QFile *file, qint64 total,
                             InstallerService::ProgressCallback onProgress,
                             std::chrono::milliseconds stallLimit, QString url)
 {
-    qint64 received = 0;
-    while (true) {
-        const QByteArray piece = stream->takeBody();
-        if (!piece.isEmpty()) {
-            writeAll(file, piece);
-            received += piece.size();
+    const HttpBodySink toFile = [file](const char *data, qsizetype size) {
+        return writeAll(file, data, size);
+    };
+    stream->sendBodyTo(toFile);
+    qint64 reported = 0;
+    while (file->error() == QFileDevice::NoError) {
+        const qint64 received = stream->bodyBytes();
+        if (received > reported) {
+            reported = received;
             onProgress(received, total);
-            continue;
         }
-        if (stream->isFinished())
-            break;
+        if (stream->isFinished()) {
+            stream->throwIfFailed();
+            co_return;
+        }
         const bool changed = co_await stream->waitForChange(stallLimit);
         if (!changed)
             throw stalled(stallLimit, url);
     }
-    stream->throwIfFailed();
+    throw FileSystemError(QStringLiteral("Cannot write file"), file->fileName(),
+                          file->errorString());
 }
 
 } // namespace

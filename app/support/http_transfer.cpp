@@ -4,11 +4,15 @@
 #include "support/errors.h"
 
 #include <QCoroSignal>
+#include <utility>
 
 namespace {
 
 // How much of a streamed body waits for its reader before the transfer pauses.
 constexpr qsizetype kStreamBuffer = 1024 * 1024;
+// How much of a body goes to its sink between two turns of the event loop: libcurl reads on for as
+// long as the socket has data, and the sink's work is done on the event loop's thread.
+constexpr qint64 kBytesPerTurn = 4 * 1024 * 1024;
 // libcurl's largest receive buffer: fewer, larger pieces for a streamed body.
 constexpr long kStreamReceiveBuffer = 512 * 1024;
 // As many as a browser follows.
@@ -22,6 +26,11 @@ QString secondsText(std::chrono::milliseconds limit)
 QString bodyTooLarge(qint64 maxBodyBytes)
 {
     return QStringLiteral("Response body larger than %1 bytes").arg(maxBodyBytes);
+}
+
+QString bodyRefused()
+{
+    return QStringLiteral("Response body not stored");
 }
 
 } // namespace
@@ -104,11 +113,29 @@ QByteArray HttpTransfer::takeBody()
 {
     QByteArray body;
     body.swap(_body);
-    if (_paused) {
-        _paused = false;
-        curl_easy_pause(_easy, CURLPAUSE_CONT);
-    }
+    resume();
     return body;
+}
+
+void HttpTransfer::sendBodyTo(HttpBodySink sink)
+{
+    _sink = std::move(sink);
+    const QByteArray held = std::exchange(_body, {});
+    if (!held.isEmpty() && !_sink(held.constData(), held.size())) {
+        // Left paused, if it was: the owner drops the transfer.
+        _failure = bodyRefused();
+        return;
+    }
+    resume();
+}
+
+// libcurl hands over what it held back while paused before this returns: to the sink, if any.
+void HttpTransfer::resume()
+{
+    if (!_paused)
+        return;
+    _paused = false;
+    curl_easy_pause(_easy, CURLPAUSE_CONT);
 }
 
 QCoro::Task<bool> HttpTransfer::waitForChange(std::chrono::milliseconds limit)
@@ -179,17 +206,31 @@ size_t HttpTransfer::readHeaderLine(const QByteArray &line)
     return line.size();
 }
 
+// A refused piece stays refused: libcurl may hand over more after a refusal while it resumes.
 size_t HttpTransfer::readBody(const char *data, size_t size)
 {
+    if (_failure)
+        return 0;
     if (_request.maxBodyBytes && _bodyBytes + qint64(size) > *_request.maxBodyBytes) {
         _failure = bodyTooLarge(*_request.maxBodyBytes);
         return 0;
     }
-    if (_request.streamed && _body.size() >= kStreamBuffer) {
+    if (_sink) {
+        if (_sentThisTurn >= kBytesPerTurn) {
+            _paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        if (!_sink(data, qsizetype(size))) {
+            _failure = bodyRefused();
+            return 0;
+        }
+        _sentThisTurn += qint64(size);
+    } else if (_request.streamed && _body.size() >= kStreamBuffer) {
         _paused = true;
         return CURL_WRITEFUNC_PAUSE;
+    } else {
+        _body.append(data, qsizetype(size));
     }
-    _body.append(data, qsizetype(size));
     _bodyBytes += qint64(size);
     notifyLater();
     return size;
@@ -206,7 +247,13 @@ void HttpTransfer::notifyLater()
         this,
         [this] {
             _notifyPending = false;
+            _sentThisTurn = 0;
             Q_EMIT changed();
+            // A body that goes to a sink goes on in this turn. Only after the signal: resuming may
+            // post the next notification, which must come after the queued call by which a
+            // waiting coroutine takes this one.
+            if (_sink)
+                resume();
         },
         Qt::QueuedConnection);
 }

@@ -8,12 +8,15 @@
 #include <QUrl>
 #include <chrono>
 #include <curl/curl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class CurlMulti;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+// Takes one piece of a body as it arrives; false refuses it and ends the transfer.
+using HttpBodySink = std::function<bool(const char *data, qsizetype size)>;
 
 // What one request sends and how far it may go.
 struct HttpRequest
@@ -60,6 +63,11 @@ public:
     QByteArray header(const QByteArray &name) const;
     // The body bytes that arrived since the last call.
     QByteArray takeBody();
+    // From now on the body goes to the sink piece by piece as libcurl receives it, without a copy
+    // in between, starting with what arrived before; nothing more is held for takeBody().
+    void sendBodyTo(HttpBodySink sink);
+    // All body bytes received so far.
+    qint64 bodyBytes() const { return _bodyBytes; }
 
     // Waits for the next step; false when none came within the limit (negative: no limit).
     QCoro::Task<bool> waitForChange(std::chrono::milliseconds limit);
@@ -77,6 +85,7 @@ private:
     size_t readBody(const char *data, size_t size);
     void configure();
     void notifyLater();
+    void resume();
 
     std::shared_ptr<CurlMulti> _multi;
     HttpRequest _request;
@@ -89,6 +98,8 @@ private:
     bool _hasHeaders = false;
     qint64 _headerBytes = 0;
     QByteArray _body;
+    HttpBodySink _sink;
+    qint64 _sentThisTurn = 0;
     qint64 _bodyBytes = 0;
     bool _paused = false;
     bool _finished = false;
