@@ -1,8 +1,8 @@
 // A 1 GiB installer downloaded over loopback by the installer service, side by side with
 // `curl -o` from the same server: throughput and peak memory of each.
 //
-//   download_bench [size in MiB, default 1024] [folder to write into, default a temporary one]
-//                  [rounds, default 5]
+//   download_bench [size in MiB, default 1024] [existing folder to write into, default the
+//                  system's temporary folder] [rounds, default 5]
 //
 // The server runs in a child process of its own (this program started with --serve), so that
 // neither client shares a thread with it. The rounds alternate which client goes first; the
@@ -55,13 +55,26 @@ struct Outcome
     qint64 peakKb = 0;
 };
 
+// How the service reported its progress: the calls, and the most bytes one of them added, which is
+// how much the event loop's thread wrote without a turn in between.
+struct ProgressSteps
+{
+    qint64 calls = 0;
+    qint64 received = 0;
+    qint64 largest = 0;
+};
+
 // The downloaded file, or the failure's text.
-QCoro::Task<QString> download(InstallerService *service, QString url, qint64 *calls)
+QCoro::Task<QString> download(InstallerService *service, QString url, ProgressSteps *steps)
 {
     try {
         const AppRelease release{QStringLiteral("1.0.0"), url, QStringLiteral("Bench.dmg"),
                                  std::nullopt};
-        const auto count = [calls](qint64, qint64) { ++*calls; };
+        const auto count = [steps](qint64 received, qint64) {
+            ++steps->calls;
+            steps->largest = std::max(steps->largest, received - steps->received);
+            steps->received = received;
+        };
         co_return co_await service->downloadRelease(release, count);
     } catch (const std::exception &error) {
         std::printf("service: download failed: %s\n", error.what());
@@ -74,13 +87,14 @@ Outcome downloadWithService(const QString &url, const QString &folder)
     InstallerSettings settings;
     settings.downloadsDirectory = folder;
     InstallerService service(std::make_unique<HttpClient>(), settings);
-    qint64 calls = 0;
+    ProgressSteps steps;
     QElapsedTimer timer;
     timer.start();
-    const QString file = QCoro::waitFor(download(&service, url, &calls));
+    const QString file = QCoro::waitFor(download(&service, url, &steps));
     Outcome outcome{timer.nsecsElapsed(), file.isEmpty() ? 0 : QFileInfo(file).size(),
                     peakResidentKb()};
-    std::printf("service: %lld progress calls\n", calls);
+    std::printf("service: %lld progress calls, at most %.1f MiB apart\n", steps.calls,
+                double(steps.largest) / double(kMiB));
     if (!file.isEmpty())
         QFile::remove(file);
     return outcome;
@@ -116,6 +130,14 @@ int main(int argc, char **argv)
         return serve(arguments.value(2).toLongLong());
     const qint64 size = arguments.value(1, QStringLiteral("1024")).toLongLong() * kMiB;
     const int rounds = std::max(1, arguments.value(3, QStringLiteral("5")).toInt());
+    const QString parent = arguments.size() > 2 ? arguments[2] : QDir::tempPath();
+    QTemporaryDir folder(parent + QStringLiteral("/download_bench-XXXXXX"));
+    // An invalid folder's path is empty: the clients would then write elsewhere, or fail.
+    if (!folder.isValid()) {
+        std::printf("cannot create a folder in %s: %s\n", qPrintable(parent),
+                    qPrintable(folder.errorString()));
+        return 1;
+    }
     std::printf("%s\n", qPrintable(MachineLoad::describe()));
 
     QProcess server;
@@ -123,9 +145,6 @@ int main(int argc, char **argv)
     if (!server.waitForReadyRead(10000))
         return 1;
     const QString url = QString::fromLatin1(server.readLine()).trimmed();
-    QTemporaryDir folder(arguments.size() > 2
-                             ? arguments[2] + QStringLiteral("/download_bench-XXXXXX")
-                             : QDir::tempPath() + QStringLiteral("/download_bench-XXXXXX"));
 
     RatioRounds throughput(QStringLiteral("throughput service/curl"));
     qint64 curlPeakKb = 0;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -85,6 +86,30 @@ private:
     void (*_previousHandler)(int) = nullptr;
 };
 
+// A site on a thread of its own, which sends as fast as the client reads, as a real server does.
+class SiteOnItsOwnThread
+{
+public:
+    explicit SiteOnItsOwnThread(SiteResponse get) : _site(new LoopbackSite)
+    {
+        _site->route("GET", "/files/App.dmg", std::move(get));
+        _site->moveToThread(&_thread);
+        QObject::connect(&_thread, &QThread::finished, _site, &QObject::deleteLater);
+        _thread.start();
+    }
+    ~SiteOnItsOwnThread()
+    {
+        _thread.quit();
+        _thread.wait();
+    }
+    QString fileUrl() const { return _url; }
+
+private:
+    LoopbackSite *_site;
+    const QString _url = _site->url(QStringLiteral("/files/App.dmg"));
+    QThread _thread;
+};
+
 class InstallerDownload : public ::testing::Test
 {
 protected:
@@ -155,6 +180,26 @@ TEST_F(InstallerDownload, StoresTheBodyUnderTheLastNameComponentInTheSupportFold
     }
     EXPECT_EQ(site.requestCount("HEAD", "/files/App.dmg"), 1);
     EXPECT_EQ(site.requestCount("GET", "/files/App.dmg"), 1);
+}
+
+TEST_F(InstallerDownload, ABodyFasterThanTheFileStoresItWholeWithTheEventLoopTurningBetweenPieces)
+{
+    const QByteArray body = numberedBody(24 * 1024 * 1024 + 7);
+    SiteOnItsOwnThread fastSite(SiteResponse::text(body, "application/octet-stream"));
+    const AppRelease fast{QStringLiteral("1.2.0"), fastSite.fileUrl(), QStringLiteral("App.dmg"),
+                          QString::fromLatin1(Sha256::hex(body))};
+
+    EXPECT_EQ(awaitFailure(service()->downloadRelease(fast,
+                                                      [this](qint64 received, qint64 total) {
+                                                          progress.emplace_back(received, total);
+                                                      })),
+              QString());
+    EXPECT_EQ(TestFiles::read(downloads() + QStringLiteral("/App.dmg")), body);
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.back(), ProgressCall(body.size(), body.size()));
+    // The file is written on the event loop's thread: a few MiB at most between two turns.
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_LE(progress[i].first - progress[i - 1].first, 5 * 1024 * 1024) << i;
 }
 
 TEST_F(InstallerDownload, TheSizeComesFromTheHeadRequestElseFromTheGet)
