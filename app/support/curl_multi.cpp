@@ -1,5 +1,6 @@
 #include "support/curl_multi.h"
 
+#include "support/curl_api.h"
 #include "support/http_transfer.h"
 
 #include <QSocketNotifier>
@@ -14,22 +15,15 @@ void release(QSocketNotifier *notifier)
     notifier->deleteLater();
 }
 
-void initialiseOnce()
-{
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    Q_UNUSED(initialised);
-}
-
 } // namespace
 
 CurlMulti::CurlMulti()
 {
-    initialiseOnce();
-    _multi = curl_multi_init();
-    curl_multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
-    curl_multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
-    curl_multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
+    _multi = curl().multi_init();
+    curl().multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+    curl().multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
+    curl().multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+    curl().multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
     // Time limits end exactly at their deadline, never early.
     _timer.setTimerType(Qt::PreciseTimer);
     _timer.setSingleShot(true);
@@ -39,17 +33,17 @@ CurlMulti::CurlMulti()
 CurlMulti::~CurlMulti()
 {
     // Every transfer holds its multi, so none is left; this closes the kept connections.
-    curl_multi_cleanup(_multi);
+    curl().multi_cleanup(_multi);
 }
 
 void CurlMulti::add(HttpTransfer *transfer)
 {
-    curl_multi_add_handle(_multi, transfer->handle());
+    curl().multi_add_handle(_multi, transfer->handle());
 }
 
 void CurlMulti::remove(HttpTransfer *transfer)
 {
-    curl_multi_remove_handle(_multi, transfer->handle());
+    curl().multi_remove_handle(_multi, transfer->handle());
 }
 
 int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
@@ -95,21 +89,21 @@ void CurlMulti::watch(curl_socket_t socket, int what)
 void CurlMulti::act(curl_socket_t socket, int events)
 {
     int running = 0;
-    curl_multi_socket_action(_multi, socket, events, &running);
+    curl().multi_socket_action(_multi, socket, events, &running);
     collectFinished();
 }
 
 void CurlMulti::collectFinished()
 {
     int queued = 0;
-    while (CURLMsg *message = curl_multi_info_read(_multi, &queued)) {
+    while (CURLMsg *message = curl().multi_info_read(_multi, &queued)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         HttpTransfer *transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         const CURLcode result = message->data.result;
         // Removed at once: a failed transfer's connection is closed now, a finished one is kept.
-        curl_multi_remove_handle(_multi, message->easy_handle);
+        curl().multi_remove_handle(_multi, message->easy_handle);
         transfer->finish(result);
     }
 }

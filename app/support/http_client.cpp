@@ -30,14 +30,17 @@ QCoro::Task<HttpResponse> send(std::shared_ptr<CurlMulti> multi, HttpRequest req
 
 } // namespace
 
-HttpClient::HttpClient() : _multi(std::make_shared<CurlMulti>()) {}
+HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() = default;
 
-std::shared_ptr<CurlMulti> HttpClient::openMulti() const
+std::shared_ptr<CurlMulti> HttpClient::openMulti()
 {
-    if (!_multi)
+    if (_closed)
         throw StateError(QStringLiteral("The HTTP client is closed."));
+    // Made on the first request, so that a client nobody uses costs nothing.
+    if (!_multi)
+        _multi = std::make_shared<CurlMulti>();
     return _multi;
 }
 
@@ -86,5 +89,6 @@ std::shared_ptr<HttpTransfer> HttpClient::openStream(const QUrl &url)
 
 void HttpClient::close()
 {
+    _closed = true;
     _multi.reset();
 }

@@ -45,10 +45,11 @@ public:
     std::shared_ptr<HttpTransfer> openStream(const QUrl &url);
 
     void close();
-    bool isClosed() const { return !_multi; }
+    bool isClosed() const { return _closed; }
 
 private:
-    std::shared_ptr<CurlMulti> openMulti() const;
+    std::shared_ptr<CurlMulti> openMulti();
 
     std::shared_ptr<CurlMulti> _multi;
+    bool _closed = false;
 };

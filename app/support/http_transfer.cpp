@@ -1,5 +1,6 @@
 #include "support/http_transfer.h"
 
+#include "support/curl_api.h"
 #include "support/curl_multi.h"
 #include "support/errors.h"
 
@@ -36,7 +37,7 @@ QString bodyRefused()
 } // namespace
 
 HttpTransfer::HttpTransfer(std::shared_ptr<CurlMulti> multi, HttpRequest request)
-    : _multi(std::move(multi)), _request(std::move(request)), _easy(curl_easy_init())
+    : _multi(std::move(multi)), _request(std::move(request)), _easy(curl().easy_init())
 {
     configure();
     _multi->add(this);
@@ -48,50 +49,50 @@ HttpTransfer::~HttpTransfer()
     // A transfer dropped before its end closes its connection now.
     if (_added)
         _multi->remove(this);
-    curl_easy_cleanup(_easy);
-    curl_slist_free_all(_headerList);
+    curl().easy_cleanup(_easy);
+    curl().slist_free_all(_headerList);
 }
 
 void HttpTransfer::configure()
 {
-    curl_easy_setopt(_easy, CURLOPT_URL, _request.url.toEncoded().constData());
-    curl_easy_setopt(_easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, _errorText);
-    curl_easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(_easy, CURLOPT_URL, _request.url.toEncoded().constData());
+    curl().easy_setopt(_easy, CURLOPT_PRIVATE, this);
+    curl().easy_setopt(_easy, CURLOPT_ERRORBUFFER, _errorText);
+    curl().easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // Straight to the server: the launcher reads no proxy settings from the environment.
-    curl_easy_setopt(_easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(_easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
-    curl_easy_setopt(_easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
-    curl_easy_setopt(_easy, CURLOPT_WRITEDATA, this);
+    curl().easy_setopt(_easy, CURLOPT_PROXY, "");
+    curl().easy_setopt(_easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
+    curl().easy_setopt(_easy, CURLOPT_HEADERDATA, this);
+    curl().easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
+    curl().easy_setopt(_easy, CURLOPT_WRITEDATA, this);
     if (_request.followRedirects) {
-        curl_easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(_easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl().easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl().easy_setopt(_easy, CURLOPT_MAXREDIRS, kMaxRedirects);
         // A redirect never leads from https to http.
         const bool secure = _request.url.scheme() == QLatin1String("https");
-        curl_easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        curl().easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     }
     if (_request.limit)
-        curl_easy_setopt(_easy, CURLOPT_TIMEOUT_MS, long(_request.limit->count()));
+        curl().easy_setopt(_easy, CURLOPT_TIMEOUT_MS, long(_request.limit->count()));
     if (_request.maxBodyBytes)
-        curl_easy_setopt(_easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(*_request.maxBodyBytes));
+        curl().easy_setopt(_easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(*_request.maxBodyBytes));
     if (_request.decompress)
-        curl_easy_setopt(_easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl().easy_setopt(_easy, CURLOPT_ACCEPT_ENCODING, "");
     if (_request.streamed)
-        curl_easy_setopt(_easy, CURLOPT_BUFFERSIZE, kStreamReceiveBuffer);
+        curl().easy_setopt(_easy, CURLOPT_BUFFERSIZE, kStreamReceiveBuffer);
 
     if (_request.method == "HEAD") {
-        curl_easy_setopt(_easy, CURLOPT_NOBODY, 1L);
+        curl().easy_setopt(_easy, CURLOPT_NOBODY, 1L);
     } else if (_request.method == "POST") {
-        curl_easy_setopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(_request.body.size()));
-        curl_easy_setopt(_easy, CURLOPT_COPYPOSTFIELDS, _request.body.constData());
+        curl().easy_setopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(_request.body.size()));
+        curl().easy_setopt(_easy, CURLOPT_COPYPOSTFIELDS, _request.body.constData());
         // The body goes at once, without waiting for the server to invite it.
-        _headerList = curl_slist_append(_headerList, "Expect:");
+        _headerList = curl().slist_append(_headerList, "Expect:");
     }
     for (const auto &[name, value] : _request.headers)
-        _headerList = curl_slist_append(_headerList, (name + ": " + value).constData());
-    curl_easy_setopt(_easy, CURLOPT_HTTPHEADER, _headerList);
+        _headerList = curl().slist_append(_headerList, (name + ": " + value).constData());
+    curl().easy_setopt(_easy, CURLOPT_HTTPHEADER, _headerList);
 }
 
 void HttpTransfer::throwIfFailed() const
@@ -135,7 +136,7 @@ void HttpTransfer::resume()
     if (!_paused)
         return;
     _paused = false;
-    curl_easy_pause(_easy, CURLPAUSE_CONT);
+    curl().easy_pause(_easy, CURLPAUSE_CONT);
 }
 
 QCoro::Task<bool> HttpTransfer::waitForChange(std::chrono::milliseconds limit)
@@ -158,7 +159,7 @@ void HttpTransfer::finish(CURLcode result)
         else if (result == CURLE_FILESIZE_EXCEEDED && _request.maxBodyBytes)
             _failure = bodyTooLarge(*_request.maxBodyBytes);
         else
-            _failure = QString::fromUtf8(_errorText[0] ? _errorText : curl_easy_strerror(result));
+            _failure = QString::fromUtf8(_errorText[0] ? _errorText : curl().easy_strerror(result));
     }
     notifyLater();
 }
