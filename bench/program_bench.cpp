@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -26,6 +27,7 @@ struct Run
     double startupMs = -1;
     double peakMiB = -1;
     double idleCpuPercent = -1;
+    QStringList libraries;
 };
 
 qint64 monotonicMs()
@@ -51,6 +53,24 @@ double peakMiB(qint64 pid)
 {
     const qint64 kb = ProcessMemory::statusKb(QString::number(pid), QStringLiteral("VmHWM"));
     return kb < 0 ? -1 : kb / 1024.0;
+}
+
+// The file names of the shared objects a process has mapped, sorted.
+QStringList mappedLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString path = QString::fromUtf8(line.mid(line.indexOf('/')));
+        const QString name = path.section(QLatin1Char('/'), -1);
+        if (line.contains('/') && name.contains(QStringLiteral(".so")))
+            names.append(name);
+    }
+    names.removeDuplicates();
+    names.sort();
+    return names;
 }
 
 Run measure(const QString &program, int idleSeconds)
@@ -87,6 +107,7 @@ Run measure(const QString &program, int idleSeconds)
     const double after = cpuSeconds(process.processId());
     run.idleCpuPercent = (after - before) / idleSeconds * 100;
     run.peakMiB = peakMiB(process.processId());
+    run.libraries = mappedLibraries(process.processId());
     process.kill();
     process.waitForFinished();
     return run;
@@ -106,6 +127,8 @@ int main(int argc, char **argv)
     Samples programCpu;
     Samples bareCpu;
     bool complete = true;
+    Run lastOurs;
+    Run lastBare;
     for (int round = 0; round < rounds; ++round) {
         Run ours;
         Run bare;
@@ -116,6 +139,8 @@ int main(int argc, char **argv)
             bare = measure(QStringLiteral(BARE_WINDOW), idleSeconds);
             ours = measure(QStringLiteral(ORVANE_PROGRAM), idleSeconds);
         }
+        lastOurs = ours;
+        lastBare = bare;
         complete &= ours.startupMs >= 0 && bare.startupMs >= 0;
         startup.add(ours.startupMs, bare.startupMs);
         memory.add(ours.peakMiB, bare.peakMiB);
@@ -131,6 +156,13 @@ int main(int argc, char **argv)
     std::printf("left alone on its first screen: program median %.1f %% (%.1f-%.1f), bare window "
                 "median %.1f %% of one core; goal: program <= 15 %%\n",
                 programCpu.median(), programCpu.lowest(), programCpu.highest(), bareCpu.median());
+    QStringList beyondBare = lastOurs.libraries;
+    for (const QString &name : lastBare.libraries)
+        beyondBare.removeAll(name);
+    std::printf("shared objects mapped when left alone: program %lld, bare window %lld; the "
+                "program's beyond the bare window's: %s\n",
+                qint64(lastOurs.libraries.size()), qint64(lastBare.libraries.size()),
+                qPrintable(beyondBare.join(QStringLiteral(" "))));
     std::printf("%s\n", qPrintable(MachineLoad::describe()));
     return complete ? 0 : 2;
 }

@@ -1,5 +1,6 @@
 #include "main.h"
 #include "main_window.h"
+#include "plugins/keychain_secure_store.h"
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@
 // The program ends when the window closes.
 int main(int argc, char *argv[])
 {
+    KeychainSecureStore::preloadBackend();
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane Labs"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvane Core"));
