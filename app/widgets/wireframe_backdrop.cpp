@@ -42,9 +42,69 @@ void WireframeBackdrop::paint(QPainter &painter, QSize size, qreal devicePixelRa
                               const WireframePainter &wireframe)
 {
     painter.fillRect(QRect(QPoint(0, 0), size), QColor(background));
-    wireframe.paintFigures(painter, size);
+    _paintFigures(painter, size, devicePixelRatio, wireframe);
     _paintGrid(painter, size, devicePixelRatio, wireframe);
     painter.drawImage(QPointF(0, 0), _veilImage(size, devicePixelRatio));
+}
+
+void WireframeBackdrop::_paintFigures(QPainter &painter, QSize size, qreal devicePixelRatio,
+                                      const WireframePainter &wireframe)
+{
+    if (devicePixelRatio != std::round(devicePixelRatio)) {
+        // A box would not fall on whole device pixels: stroke the figures in place.
+        wireframe.paintFigures(painter, size);
+        return;
+    }
+    for (int i = 0; i < WireframePainter::figureCount; ++i) {
+        const WireframeFigure shape = wireframe.figure(i, size);
+        _strokeOutline(painter, devicePixelRatio, WireframePainter::outerPen(), shape.outer.path());
+        _strokeOutline(painter, devicePixelRatio, WireframePainter::innerPen(), shape.inner.path());
+        _blendStroke(painter, devicePixelRatio, WireframePainter::linkPen(),
+                     QRectF(shape.link.p1(), shape.link.p2()).normalized(),
+                     [&](QPainter &layer) { layer.drawLine(shape.link); });
+    }
+}
+
+void WireframeBackdrop::_strokeOutline(QPainter &frame, qreal devicePixelRatio, const QPen &pen,
+                                       const QPainterPath &outline)
+{
+    if (pen.widthF() * devicePixelRatio > 1) {
+        _blendStroke(frame, devicePixelRatio, pen, outline.boundingRect(),
+                     [&](QPainter &layer) { layer.drawPath(outline); });
+        return;
+    }
+    // Qt draws a pen of one device pixel or less segment by segment, blending twice where two
+    // segments meet: so does this.
+    for (int i = 1; i < outline.elementCount(); ++i) {
+        const QLineF segment(outline.elementAt(i - 1), outline.elementAt(i));
+        _blendStroke(frame, devicePixelRatio, pen, QRectF(segment.p1(), segment.p2()).normalized(),
+                     [&](QPainter &layer) { layer.drawLine(segment); });
+    }
+}
+
+void WireframeBackdrop::_blendStroke(QPainter &frame, qreal devicePixelRatio, const QPen &pen,
+                                     const QRectF &bounds,
+                                     const std::function<void(QPainter &)> &draw)
+{
+    // Wide enough for mitred corners (at most the miter limit times the pen's half width) and
+    // the anti-aliased edge; whole logical pixels, so that the box is whole device pixels too.
+    const qreal margin = pen.widthF() * pen.miterLimit() / 2 + 1;
+    const QRect box = bounds.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    const QSize deviceSize = box.size() * int(devicePixelRatio);
+    if (_strokeLayer.devicePixelRatio() != devicePixelRatio ||
+        _strokeLayer.width() < deviceSize.width() || _strokeLayer.height() < deviceSize.height())
+        _strokeLayer =
+            transparentImage(deviceSize.expandedTo(_strokeLayer.size()), devicePixelRatio);
+    {
+        QPainter layer(&_strokeLayer);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setCompositionMode(QPainter::CompositionMode_Source);
+        layer.fillRect(QRect(QPoint(0, 0), box.size()), Qt::transparent);
+        layer.translate(-box.topLeft());
+        layer.setPen(pen);
+        draw(layer);
+    }
+    frame.drawImage(QRectF(box), _strokeLayer, QRectF(QPointF(0, 0), QSizeF(deviceSize)));
 }
 
 void WireframeBackdrop::_paintGrid(QPainter &painter, QSize size, qreal devicePixelRatio,
@@ -91,6 +151,8 @@ void WireframeBackdrop::_renderGridLines(QSize size, qreal devicePixelRatio, qre
     for (QImage *line : {&_verticalLine, &_horizontalLine}) {
         QPainter painter(line);
         painter.setRenderHint(QPainter::Antialiasing);
+        // Onto a transparent image replacing is blending, and it stays on this thread.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.setPen(WireframePainter::gridPen());
         painter.drawLine(line == &_verticalLine ? QLineF(at, 0, at, size.height())
                                                 : QLineF(0, at, size.width(), at));
