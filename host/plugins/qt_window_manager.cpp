@@ -1,6 +1,7 @@
 #include "plugins/qt_window_manager.h"
 
 #include "platform/screen_info.h"
+#include "plugins/frame_centring.h"
 #include "support/errors.h"
 
 #include <algorithm>
@@ -85,9 +86,11 @@ QCoro::Task<void> QtWindowManager::center()
                                         return display.geometry.contains(pointer);
                                     });
     const QRect area = (under != displays.end() ? *under : displays.first()).visibleArea;
-    const QSize frame = target.frameGeometry().size();
-    target.move(area.x() + (area.width() - frame.width()) / 2,
-                area.y() + (area.height() - frame.height()) / 2);
+    target.move(FrameCentring::centredTopLeft(area, target.frameGeometry().size()));
+    // A later centring replaces one still waiting for the frame.
+    delete _frameCentring;
+    if (!FrameCentring::frameKnown(target))
+        _frameCentring = new FrameCentring(&target, area);
     co_return;
 }
 
@@ -178,9 +181,12 @@ void QtWindowManager::applyTitleBar()
         flags |= Qt::WindowMaximizeButtonHint;
     if (target.windowFlags() == flags)
         return;
-    // Changing the flags of a shown window hides it; show it again as it was.
+    // Changing the flags makes a new native window, hidden and placed anew; put it back where
+    // the frame was and show it again as it was.
     const bool wasVisible = target.isVisible();
+    const QPoint framePosition = target.pos();
     target.setWindowFlags(flags);
+    target.move(framePosition);
     if (wasVisible)
         target.show();
 }

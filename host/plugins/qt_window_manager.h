@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+class FrameCentring;
 class ScreenInfo;
 
 // The program's main window behind the window manager interface. Title bar buttons follow the
@@ -43,6 +44,8 @@ private:
 
     QPointer<QWidget> _window;
     std::shared_ptr<ScreenInfo> _screens;
+    // Centres the window again once it is framed, after a centring before it was shown.
+    QPointer<FrameCentring> _frameCentring;
     QSize _minimumSize{0, 0};
     QSize _maximumSize{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     bool _resizable = true;

@@ -116,12 +116,19 @@ TEST_F(HostWindowTest, AppTakesOverAWindowLeftMaximizedAndBringsItUpFixedCentred
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvane Core"));
-    // Centred before it was shown, when the platform had not yet added its frame.
+    // Centred before it was shown, when a window manager has not yet framed it: the frame, title
+    // bar included, ends up centred once it is known.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const QPoint offset = window.pos() - centredTopLeft(area, QSize(1100, 760));
-    const QSize frame = window.frameGeometry().size() - window.size();
-    EXPECT_LE(std::abs(offset.x()), frame.width());
-    EXPECT_LE(std::abs(offset.y()), frame.height());
+    const auto frameCentred = [&window, &area] {
+        const QRect frame = window.frameGeometry();
+        const QPoint offset = frame.topLeft() - centredTopLeft(area, frame.size());
+        return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(frameCentred))
+        << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height()
+        << " in the area " << area.x() << "," << area.y() << " " << area.width() << "x"
+        << area.height();
     // The window comes up dark before the root is in it: the theme came first.
     ASSERT_FALSE(shown.colours.isEmpty());
     EXPECT_EQ(shown.colours.first().rgb(), QColor(0xFF050506).rgb());
