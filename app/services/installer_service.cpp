@@ -24,6 +24,8 @@ namespace {
 
 const QString kInstalledBundle = QStringLiteral("/Applications/Orvane Core.app");
 const QString kOtherBundle = QStringLiteral("/Applications/orvane_core_app.app");
+// The size of the writes a download's body is gathered into.
+constexpr qsizetype kWriteSize = 512 * 1024;
 // Beside an update image while it may be mounted: holds its mount point once known, so that a
 // start after a kill can detach it.
 const QString kMountMarkerSuffix = QStringLiteral(".mount");
@@ -114,18 +116,31 @@ bool writeAll(QFile *file, const char *data, qsizetype size)
     return true;
 }
 
+// Writes out the gathered bytes, keeping the buffer for the next ones; false once any write into
+// the file has failed.
+bool writeOut(QFile *file, QByteArray *gathered)
+{
+    const bool written = writeAll(file, gathered->constData(), gathered->size());
+    gathered->resize(0);
+    return written && file->error() == QFileDevice::NoError;
+}
+
 // Writes the body into the file as libcurl receives it, and reports the bytes written after each
-// turn of the event loop that brought some.
+// turn of the event loop that brought some. libcurl hands the body over 16 KiB at a time: gathered
+// into larger writes, it costs the system far less.
 QCoro::Task<void> writeBody(std::shared_ptr<HttpTransfer> stream, QFile *file, qint64 total,
                             InstallerService::ProgressCallback onProgress,
                             std::chrono::milliseconds stallLimit, QString url)
 {
-    const HttpBodySink toFile = [file](const char *data, qsizetype size) {
-        return writeAll(file, data, size);
+    const auto gathered = std::make_shared<QByteArray>();
+    gathered->reserve(kWriteSize);
+    const HttpBodySink toFile = [file, gathered](const char *data, qsizetype size) {
+        gathered->append(data, size);
+        return gathered->size() < kWriteSize || writeOut(file, gathered.get());
     };
     stream->sendBodyTo(toFile);
     qint64 reported = 0;
-    while (file->error() == QFileDevice::NoError) {
+    while (writeOut(file, gathered.get())) {
         const qint64 received = stream->bodyBytes();
         if (received > reported) {
             reported = received;

@@ -13,7 +13,7 @@ namespace {
 constexpr qsizetype kStreamBuffer = 1024 * 1024;
 // How much of a body goes to its sink between two turns of the event loop: libcurl reads on for as
 // long as the socket has data, and the sink's work is done on the event loop's thread.
-constexpr qint64 kBytesPerTurn = 4 * 1024 * 1024;
+constexpr qint64 kBytesPerTurn = 1024 * 1024;
 // libcurl's largest receive buffer: fewer, larger pieces for a streamed body.
 constexpr long kStreamReceiveBuffer = 512 * 1024;
 // As many as a browser follows.

@@ -197,9 +197,9 @@ TEST_F(InstallerDownload, ABodyFasterThanTheFileStoresItWholeWithTheEventLoopTur
     EXPECT_EQ(TestFiles::read(downloads() + QStringLiteral("/App.dmg")), body);
     ASSERT_GE(progress.size(), 2u);
     EXPECT_EQ(progress.back(), ProgressCall(body.size(), body.size()));
-    // The file is written on the event loop's thread: a few MiB at most between two turns.
+    // The file is written on the event loop's thread: about a MiB at a time between two turns.
     for (size_t i = 1; i < progress.size(); ++i)
-        EXPECT_LE(progress[i].first - progress[i - 1].first, 5 * 1024 * 1024) << i;
+        EXPECT_LE(progress[i].first - progress[i - 1].first, 2 * 1024 * 1024) << i;
 }
 
 TEST_F(InstallerDownload, TheSizeComesFromTheHeadRequestElseFromTheGet)
