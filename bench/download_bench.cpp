@@ -1,5 +1,6 @@
 // A 1 GiB installer downloaded over loopback by the installer service, side by side with
-// `curl -o` from the same server: throughput and peak memory of each.
+// `curl -o` from the same server: throughput, CPU time and peak memory of each, and for the
+// service how far apart its progress calls came and the longest stall of its event loop.
 //
 //   download_bench [size in MiB, default 1024] [existing folder to write into, default the
 //                  system's temporary folder] [rounds, default 5]
@@ -7,8 +8,10 @@
 // The server runs in a child process of its own (this program started with --serve), so that
 // neither client shares a thread with it. The rounds alternate which client goes first; the
 // figures are the median and the spread of the per-round ratios.
+#include "event_loop_stalls.h"
 #include "generated_file_server.h"
 #include "machine_load.h"
+#include "process_cpu.h"
 #include "process_memory.h"
 #include "ratio_rounds.h"
 #include "services/installer_service.h"
@@ -53,7 +56,20 @@ struct Outcome
     qint64 nanoseconds = 0;
     qint64 bytes = 0;
     qint64 peakKb = 0;
+    // User and system time: on a shared machine, steadier than the elapsed time.
+    double cpuSeconds = 0;
+    // The service's: the longest its event loop waited for a turn during the download.
+    qint64 longestStallMs = 0;
 };
+
+// A figure that /usr/bin/time -v printed, such as "User time (seconds)"; 0 when absent.
+double timeFigure(const QString &report, const QString &name)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QRegularExpression::escape(name) + QStringLiteral(": ([\\d.]+)"))
+            .match(report);
+    return match.hasMatch() ? match.captured(1).toDouble() : 0;
+}
 
 // How the service reported its progress: the calls, and the most bytes one of them added, which is
 // how much the event loop's thread wrote without a turn in between.
@@ -88,13 +104,16 @@ Outcome downloadWithService(const QString &url, const QString &folder)
     settings.downloadsDirectory = folder;
     InstallerService service(std::make_unique<HttpClient>(), settings);
     ProgressSteps steps;
+    EventLoopStalls stalls;
+    const double cpuBefore = ProcessCpu::seconds();
     QElapsedTimer timer;
     timer.start();
     const QString file = QCoro::waitFor(download(&service, url, &steps));
     Outcome outcome{timer.nsecsElapsed(), file.isEmpty() ? 0 : QFileInfo(file).size(),
-                    peakResidentKb()};
-    std::printf("service: %lld progress calls, at most %.1f MiB apart\n", steps.calls,
-                double(steps.largest) / double(kMiB));
+                    peakResidentKb(), ProcessCpu::seconds() - cpuBefore, stalls.longestMs()};
+    std::printf("service: %lld progress calls, at most %.1f MiB apart; event loop stalled for "
+                "at most %lld ms\n",
+                steps.calls, double(steps.largest) / double(kMiB), outcome.longestStallMs);
     if (!file.isEmpty())
         QFile::remove(file);
     return outcome;
@@ -111,11 +130,11 @@ Outcome downloadWithCurl(const QString &url, const QString &folder)
                 QStringLiteral("-o"), file, url});
     curl.waitForFinished(-1);
     const qint64 elapsed = timer.nsecsElapsed();
-    const QRegularExpressionMatch peak =
-        QRegularExpression(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"))
-            .match(QString::fromLatin1(curl.readAllStandardError()));
-    Outcome outcome{elapsed, QFileInfo(file).size(),
-                    peak.hasMatch() ? peak.captured(1).toLongLong() : -1};
+    const QString report = QString::fromLatin1(curl.readAllStandardError());
+    const double peakKb = timeFigure(report, QStringLiteral("Maximum resident set size (kbytes)"));
+    Outcome outcome{elapsed, QFileInfo(file).size(), peakKb > 0 ? qint64(peakKb) : -1,
+                    timeFigure(report, QStringLiteral("User time (seconds)")) +
+                        timeFigure(report, QStringLiteral("System time (seconds)"))};
     QFile::remove(file);
     return outcome;
 }
@@ -147,6 +166,8 @@ int main(int argc, char **argv)
     const QString url = QString::fromLatin1(server.readLine()).trimmed();
 
     RatioRounds throughput(QStringLiteral("throughput service/curl"));
+    RatioRounds cpu(QStringLiteral("CPU time service/curl"));
+    qint64 longestStallMs = 0;
     qint64 curlPeakKb = 0;
     bool complete = true;
     for (int round = 0; round < rounds; ++round) {
@@ -163,9 +184,13 @@ int main(int argc, char **argv)
         const double serviceRate = megabytesPerSecond(service.bytes, service.nanoseconds);
         const double curlRate = megabytesPerSecond(curl.bytes, curl.nanoseconds);
         throughput.add(serviceRate, curlRate);
+        cpu.add(service.cpuSeconds, curl.cpuSeconds);
+        longestStallMs = std::max(longestStallMs, service.longestStallMs);
         curlPeakKb = std::max(curlPeakKb, curl.peakKb);
-        std::printf("round %d: service %.0f MiB/s, curl %.0f MiB/s, ratio %.2f\n", round + 1,
-                    serviceRate, curlRate, serviceRate / curlRate);
+        std::printf("round %d: service %.0f MiB/s, curl %.0f MiB/s, ratio %.2f; CPU service "
+                    "%.2f s, curl %.2f s\n",
+                    round + 1, serviceRate, curlRate, serviceRate / curlRate, service.cpuSeconds,
+                    curl.cpuSeconds);
     }
     const qint64 servicePeakKb = peakResidentKb();
     server.kill();
@@ -174,6 +199,9 @@ int main(int argc, char **argv)
     std::printf("body: %lld MiB over loopback, written into %s\n", size / kMiB,
                 qPrintable(folder.path()));
     std::printf("%s\n", qPrintable(throughput.summary(QStringLiteral(">= 1.00"))));
+    std::printf("%s\n", qPrintable(cpu.summary(QStringLiteral("none, for reference"))));
+    std::printf("event loop of the service: stalled for at most %lld ms in any download\n",
+                longestStallMs);
     std::printf("peak resident: service (whole process) %.1f MiB, curl %.1f MiB; goal: service "
                 "under 32 MiB: %s\n",
                 servicePeakKb / 1024.0, curlPeakKb / 1024.0,

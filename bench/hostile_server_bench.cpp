@@ -10,6 +10,8 @@
 // any header-size cap). The site runs in a child process of its own (this program started with
 // --serve). Rounds alternate which client goes first; per-round ratios are reported as median and
 // range.
+#include "event_loop_stalls.h"
+#include "process_cpu.h"
 #include "process_memory.h"
 #include "support/http_client.h"
 
@@ -22,7 +24,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace std::chrono_literals;
 
@@ -77,38 +78,6 @@ double residentMiB()
     return kb < 0 ? -1 : kb / 1024.0;
 }
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The longest gap between the turns of a 5 ms ticker on the event loop.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        _ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_ticker, &QTimer::timeout, [this] { tick(); });
-        _ticker.start(5);
-        _clock.start();
-    }
-    void tick() { _longest = std::max(_longest, _clock.restart()); }
-    qint64 longestMs()
-    {
-        tick();
-        return _longest;
-    }
-
-private:
-    QTimer _ticker;
-    QElapsedTimer _clock;
-    qint64 _longest = 0;
-};
-
 struct ClientOutcome
 {
     double secondsToError = 0;
@@ -125,7 +94,7 @@ struct ClientOutcome
 QCoro::Task<ClientOutcome> withClient(QString base, QString path, std::chrono::seconds limit)
 {
     ClientOutcome outcome;
-    StallMeter stalls;
+    EventLoopStalls stalls;
     auto client = std::make_unique<HttpClient>();
     QElapsedTimer clock;
     clock.start();
@@ -138,10 +107,11 @@ QCoro::Task<ClientOutcome> withClient(QString base, QString path, std::chrono::s
     outcome.secondsToError = double(clock.nsecsElapsed()) / 1e9;
     outcome.residentAtError = residentMiB();
 
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = ProcessCpu::seconds();
     clock.restart();
     co_await QCoro::sleepFor(5s);
-    outcome.cpuPercentAfter = 100.0 * (cpuSeconds() - cpuBefore) / (double(clock.elapsed()) / 1e3);
+    outcome.cpuPercentAfter =
+        100.0 * (ProcessCpu::seconds() - cpuBefore) / (double(clock.elapsed()) / 1e3);
     outcome.residentLater = residentMiB();
 
     clock.restart();
