@@ -14,7 +14,8 @@ constexpr qsizetype kStreamBuffer = 1024 * 1024;
 // How much of a body goes to its sink between two turns of the event loop: libcurl reads on for as
 // long as the socket has data, and the sink's work is done on the event loop's thread.
 constexpr qint64 kBytesPerTurn = 1024 * 1024;
-// libcurl's largest receive buffer: fewer, larger pieces for a streamed body.
+// libcurl's largest receive buffer: fewer reads of the socket for a streamed body (libcurl still
+// hands the body over 16 KiB at a time).
 constexpr long kStreamReceiveBuffer = 512 * 1024;
 // As many as a browser follows.
 constexpr long kMaxRedirects = 50;
