@@ -15,6 +15,19 @@ if [ "${1:-}" = "--on-bus" ]; then
     if [ "$mode" = "--keyring" ]; then
         # The password is the one empty line on standard input.
         echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+        # The daemon may take the Secret Service's name on the bus only after it returns; wait
+        # for the name, or a busy machine starts the test before the service exists.
+        tries=0
+        until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+            grep -q "boolean true"; do
+            tries=$((tries + 1))
+            if [ "$tries" -ge 600 ]; then
+                echo "gnome-keyring-daemon never took org.freedesktop.secrets on the bus" >&2
+                exit 1
+            fi
+            sleep 0.05
+        done
     fi
     exec "$@"
 fi
