@@ -41,9 +41,16 @@ QRadialGradient WireframeBackdrop::veil(QSizeF size)
 void WireframeBackdrop::paint(QPainter &painter, QSize size, qreal devicePixelRatio,
                               const WireframePainter &wireframe)
 {
-    painter.fillRect(QRect(QPoint(0, 0), size), QColor(background));
-    _paintFigures(painter, size, devicePixelRatio, wireframe);
-    _paintGrid(painter, size, devicePixelRatio, wireframe);
+    const qreal spacing = WireframePainter::gridSpacing * devicePixelRatio;
+    if (spacing == std::round(spacing)) {
+        _paintGroundAndGrid(painter, size, devicePixelRatio, wireframe);
+        _paintFigures(painter, size, devicePixelRatio, wireframe);
+    } else {
+        // The lines would fall on different sub-pixel phases: stroke each of them.
+        painter.fillRect(QRect(QPoint(0, 0), size), QColor(background));
+        _paintFigures(painter, size, devicePixelRatio, wireframe);
+        wireframe.paintGrid(painter, size);
+    }
     painter.drawImage(QPointF(0, 0), _veilImage(size, devicePixelRatio));
 }
 
@@ -107,56 +114,54 @@ void WireframeBackdrop::_blendStroke(QPainter &frame, qreal devicePixelRatio, co
     frame.drawImage(QRectF(box), _strokeLayer, QRectF(QPointF(0, 0), QSizeF(deviceSize)));
 }
 
-void WireframeBackdrop::_paintGrid(QPainter &painter, QSize size, qreal devicePixelRatio,
-                                   const WireframePainter &wireframe)
+void WireframeBackdrop::_paintGroundAndGrid(QPainter &painter, QSize size, qreal devicePixelRatio,
+                                            const WireframePainter &wireframe)
 {
-    const qreal spacing = WireframePainter::gridSpacing * devicePixelRatio;
-    if (spacing != std::round(spacing)) {
-        // The lines would fall on different sub-pixel phases: stroke each of them.
-        wireframe.paintGrid(painter, size);
-        return;
-    }
-    const qreal offset = wireframe.gridOffset() * devicePixelRatio;
-    const qreal whole = std::floor(offset);
-    const int margin = int(std::ceil(devicePixelRatio)) + 1;
-    _renderGridLines(size, devicePixelRatio, offset - whole, margin);
-
-    // The same lines as the stroked grid, each placed on whole device pixels.
-    const qreal w = size.width();
-    const qreal h = size.height();
-    const qreal step = WireframePainter::gridSpacing;
-    for (qreal x0 = -step; x0 < w + step; x0 += step) {
-        const qreal left = x0 * devicePixelRatio + whole - margin;
-        painter.drawImage(QPointF(left / devicePixelRatio, 0), _verticalLine);
-    }
-    for (qreal y0 = -step; y0 < h + step; y0 += step) {
-        const qreal top = y0 * devicePixelRatio + whole - margin;
-        painter.drawImage(QPointF(0, top / devicePixelRatio), _horizontalLine);
-    }
+    _renderGridStrip(size, devicePixelRatio, wireframe.gridOffset() * devicePixelRatio);
+    for (qreal y = 0; y < size.height(); y += WireframePainter::gridSpacing)
+        painter.drawImage(QPointF(0, y), _gridStrip);
 }
 
-void WireframeBackdrop::_renderGridLines(QSize size, qreal devicePixelRatio, qreal phase,
-                                         int margin)
+void WireframeBackdrop::_renderGridStrip(QSize size, qreal devicePixelRatio, qreal offset)
 {
     const QSize deviceSize = (QSizeF(size) * devicePixelRatio).toSize();
-    if (phase == _linesPhase && _verticalLine.devicePixelRatio() == devicePixelRatio &&
-        _verticalLine.height() == deviceSize.height() &&
-        _horizontalLine.width() == deviceSize.width())
+    if (offset == _gridStripOffset && _gridStrip.devicePixelRatio() == devicePixelRatio &&
+        _gridStrip.width() == deviceSize.width())
         return;
-    _linesPhase = phase;
+    _gridStripOffset = offset;
+    // One line of each direction, `margin` device pixels in from the image's edge plus the
+    // grid's sub-pixel phase: every row of a vertical line is the same, and so is every column
+    // of a horizontal one.
+    const int margin = int(std::ceil(devicePixelRatio)) + 1;
     const int thickness = 2 * margin + 1;
-    const qreal at = (margin + phase) / devicePixelRatio;
-    _verticalLine = transparentImage(QSize(thickness, deviceSize.height()), devicePixelRatio);
-    _horizontalLine = transparentImage(QSize(deviceSize.width(), thickness), devicePixelRatio);
-    for (QImage *line : {&_verticalLine, &_horizontalLine}) {
+    const qreal whole = std::floor(offset);
+    const qreal at = (margin + offset - whole) / devicePixelRatio;
+    const qreal step = WireframePainter::gridSpacing;
+    const int stripHeight = int(step * devicePixelRatio);
+    QImage vertical = transparentImage(QSize(thickness, stripHeight), devicePixelRatio);
+    QImage horizontal = transparentImage(QSize(deviceSize.width(), thickness), devicePixelRatio);
+    for (QImage *line : {&vertical, &horizontal}) {
         QPainter painter(line);
         painter.setRenderHint(QPainter::Antialiasing);
         // Onto a transparent image replacing is blending, and it stays on this thread.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.setPen(WireframePainter::gridPen());
-        painter.drawLine(line == &_verticalLine ? QLineF(at, 0, at, size.height())
-                                                : QLineF(0, at, size.width(), at));
+        painter.drawLine(line == &vertical ? QLineF(at, 0, at, step)
+                                           : QLineF(0, at, size.width(), at));
     }
+
+    // The background with the vertical lines over it and then the horizontal line, the parts of
+    // its neighbours above and below included: the same pixels as the stroked grid.
+    _gridStrip = QImage(QSize(deviceSize.width(), stripHeight), QImage::Format_RGB32);
+    _gridStrip.setDevicePixelRatio(devicePixelRatio);
+    _gridStrip.fill(QColor(background));
+    QPainter strip(&_gridStrip);
+    for (qreal x0 = -step; x0 < size.width() + step; x0 += step)
+        strip.drawImage(QPointF((x0 * devicePixelRatio + whole - margin) / devicePixelRatio, 0),
+                        vertical);
+    for (const qreal y0 : {-step, 0.0, step})
+        strip.drawImage(QPointF(0, (y0 * devicePixelRatio + whole - margin) / devicePixelRatio),
+                        horizontal);
 }
 
 const QImage &WireframeBackdrop::_veilImage(QSize size, qreal devicePixelRatio)

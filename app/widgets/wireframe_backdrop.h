@@ -12,9 +12,10 @@ class WireframePainter;
 
 // Draws whole frames of the sign-in backdrop: the near-black fill, the wireframe of one moment and
 // the radial veil over it. Only the figures are stroked afresh for each frame: the veil is
-// rendered once per size, and the grid is blitted from one rendered vertical and one horizontal
-// line, as all its lines share the same sub-pixel phase. The frames match the wireframe drawn
-// stroke by stroke up to rounding.
+// rendered once per size, and the fill with the grid is copied from one strip a grid square high,
+// as all the grid's lines share the same sub-pixel phase. The grid goes under the figures here
+// (the stroked picture draws it over them): both are the accent over the background, so the
+// order changes only the rounding where a line crosses an outline, by one level at most.
 //
 // Qt's raster engine hands every anti-aliased fill of more than about a hundred spans to its
 // global thread pool and waits for it; the figures' outlines are such fills, and the hand-offs
@@ -39,18 +40,19 @@ private:
     // blends its box onto the frame.
     void _blendStroke(QPainter &frame, qreal devicePixelRatio, const QPen &pen,
                       const QRectF &bounds, const std::function<void(QPainter &)> &draw);
-    void _paintGrid(QPainter &painter, QSize size, qreal devicePixelRatio,
-                    const WireframePainter &wireframe);
-    void _renderGridLines(QSize size, qreal devicePixelRatio, qreal phase, int margin);
+    // The background fill and the grid over it, in strips one grid square high.
+    void _paintGroundAndGrid(QPainter &painter, QSize size, qreal devicePixelRatio,
+                             const WireframePainter &wireframe);
+    // `offset` is the grid's offset in device pixels.
+    void _renderGridStrip(QSize size, qreal devicePixelRatio, qreal offset);
     const QImage &_veilImage(QSize size, qreal devicePixelRatio);
 
     QImage _veil;
     // Where each stroke of the figures is drawn alone, at its top left corner, before it is
     // blended onto the frame; as large as the largest stroke so far.
     QImage _strokeLayer;
-    // One grid line of each direction, `margin` device pixels in from the image's edge plus the
-    // grid's sub-pixel phase.
-    QImage _verticalLine;
-    QImage _horizontalLine;
-    qreal _linesPhase = -1;
+    // The background and the grid over it, one grid square high and the area's width: the grid
+    // repeats every square downwards.
+    QImage _gridStrip;
+    qreal _gridStripOffset = -1;
 };

@@ -308,8 +308,9 @@ TEST(WireframeBackdrop, DrawsTheSameFramesAsTheStrokedWireframe)
             const QImage stroked = strokedFrame(t, size, ratio);
             const auto [largest, differing] =
                 difference(cachedFrame(backdrop, t, size, ratio), stroked);
-            // At most rounding where a cached layer is blended instead of being drawn in place;
-            // a grid one pixel off differs by 3 or more on a twentieth of the pixels.
+            // At most rounding where a cached layer is blended instead of being drawn in place
+            // and where the grid, laid under the figures, crosses an outline; a grid one pixel
+            // off differs by 3 or more on a twentieth of the pixels.
             EXPECT_LE(largest, 1) << "t " << t << ", ratio " << ratio;
             EXPECT_LT(differing, stroked.width() * stroked.height() / 1000)
                 << "t " << t << ", ratio " << ratio;
