@@ -62,21 +62,22 @@ void WireframeBackdrop::_paintFigures(QPainter &painter, QSize size, qreal devic
         wireframe.paintFigures(painter, size);
         return;
     }
+    Strokes strokes{painter, QPainter(), devicePixelRatio};
     for (int i = 0; i < WireframePainter::figureCount; ++i) {
         const WireframeFigure shape = wireframe.figure(i, size);
-        _strokeOutline(painter, devicePixelRatio, WireframePainter::outerPen(), shape.outer.path());
-        _strokeOutline(painter, devicePixelRatio, WireframePainter::innerPen(), shape.inner.path());
-        _blendStroke(painter, devicePixelRatio, WireframePainter::linkPen(),
+        _strokeOutline(strokes, WireframePainter::outerPen(), shape.outer.path());
+        _strokeOutline(strokes, WireframePainter::innerPen(), shape.inner.path());
+        _blendStroke(strokes, WireframePainter::linkPen(),
                      QRectF(shape.link.p1(), shape.link.p2()).normalized(),
                      [&](QPainter &layer) { layer.drawLine(shape.link); });
     }
 }
 
-void WireframeBackdrop::_strokeOutline(QPainter &frame, qreal devicePixelRatio, const QPen &pen,
+void WireframeBackdrop::_strokeOutline(Strokes &strokes, const QPen &pen,
                                        const QPainterPath &outline)
 {
-    if (pen.widthF() * devicePixelRatio > 1) {
-        _blendStroke(frame, devicePixelRatio, pen, outline.boundingRect(),
+    if (pen.widthF() * strokes.devicePixelRatio > 1) {
+        _blendStroke(strokes, pen, outline.boundingRect(),
                      [&](QPainter &layer) { layer.drawPath(outline); });
         return;
     }
@@ -84,34 +85,38 @@ void WireframeBackdrop::_strokeOutline(QPainter &frame, qreal devicePixelRatio, 
     // segments meet: so does this.
     for (int i = 1; i < outline.elementCount(); ++i) {
         const QLineF segment(outline.elementAt(i - 1), outline.elementAt(i));
-        _blendStroke(frame, devicePixelRatio, pen, QRectF(segment.p1(), segment.p2()).normalized(),
+        _blendStroke(strokes, pen, QRectF(segment.p1(), segment.p2()).normalized(),
                      [&](QPainter &layer) { layer.drawLine(segment); });
     }
 }
 
-void WireframeBackdrop::_blendStroke(QPainter &frame, qreal devicePixelRatio, const QPen &pen,
-                                     const QRectF &bounds,
+void WireframeBackdrop::_blendStroke(Strokes &strokes, const QPen &pen, const QRectF &bounds,
                                      const std::function<void(QPainter &)> &draw)
 {
     // Wide enough for mitred corners (at most the miter limit times the pen's half width) and
     // the anti-aliased edge; whole logical pixels, so that the box is whole device pixels too.
     const qreal margin = pen.widthF() * pen.miterLimit() / 2 + 1;
     const QRect box = bounds.adjusted(-margin, -margin, margin, margin).toAlignedRect();
-    const QSize deviceSize = box.size() * int(devicePixelRatio);
-    if (_strokeLayer.devicePixelRatio() != devicePixelRatio ||
-        _strokeLayer.width() < deviceSize.width() || _strokeLayer.height() < deviceSize.height())
+    const QSize deviceSize = box.size() * int(strokes.devicePixelRatio);
+    QPainter &layer = strokes.layer;
+    if (_strokeLayer.devicePixelRatio() != strokes.devicePixelRatio ||
+        _strokeLayer.width() < deviceSize.width() || _strokeLayer.height() < deviceSize.height()) {
+        if (layer.isActive())
+            layer.end();
         _strokeLayer =
-            transparentImage(deviceSize.expandedTo(_strokeLayer.size()), devicePixelRatio);
-    {
-        QPainter layer(&_strokeLayer);
+            transparentImage(deviceSize.expandedTo(_strokeLayer.size()), strokes.devicePixelRatio);
+    }
+    if (!layer.isActive()) {
+        layer.begin(&_strokeLayer);
         layer.setRenderHint(QPainter::Antialiasing);
         layer.setCompositionMode(QPainter::CompositionMode_Source);
-        layer.fillRect(QRect(QPoint(0, 0), box.size()), Qt::transparent);
-        layer.translate(-box.topLeft());
-        layer.setPen(pen);
-        draw(layer);
     }
-    frame.drawImage(QRectF(box), _strokeLayer, QRectF(QPointF(0, 0), QSizeF(deviceSize)));
+    layer.resetTransform();
+    layer.fillRect(QRect(QPoint(0, 0), box.size()), Qt::transparent);
+    layer.translate(-box.topLeft());
+    layer.setPen(pen);
+    draw(layer);
+    strokes.frame.drawImage(QRectF(box), _strokeLayer, QRectF(QPointF(0, 0), QSizeF(deviceSize)));
 }
 
 void WireframeBackdrop::_paintGroundAndGrid(QPainter &painter, QSize size, qreal devicePixelRatio,

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QRadialGradient>
 #include <QSize>
 #include <functional>
 
-class QPainter;
 class QPainterPath;
 class QPen;
 class WireframePainter;
@@ -34,12 +34,19 @@ public:
 private:
     void _paintFigures(QPainter &painter, QSize size, qreal devicePixelRatio,
                        const WireframePainter &wireframe);
-    void _strokeOutline(QPainter &frame, qreal devicePixelRatio, const QPen &pen,
-                        const QPainterPath &outline);
+    // The painters of one frame's figures: onto the frame, and onto the layer (begun once it is
+    // needed).
+    struct Strokes
+    {
+        QPainter &frame;
+        QPainter layer;
+        qreal devicePixelRatio;
+    };
+    void _strokeOutline(Strokes &strokes, const QPen &pen, const QPainterPath &outline);
     // Draws one stroke (`draw` draws it with the pen set) alone on the layer, replacing, then
     // blends its box onto the frame.
-    void _blendStroke(QPainter &frame, qreal devicePixelRatio, const QPen &pen,
-                      const QRectF &bounds, const std::function<void(QPainter &)> &draw);
+    void _blendStroke(Strokes &strokes, const QPen &pen, const QRectF &bounds,
+                      const std::function<void(QPainter &)> &draw);
     // The background fill and the grid over it, in strips one grid square high.
     void _paintGroundAndGrid(QPainter &painter, QSize size, qreal devicePixelRatio,
                              const WireframePainter &wireframe);

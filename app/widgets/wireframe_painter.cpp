@@ -101,17 +101,21 @@ void WireframePainter::paintGrid(QPainter &painter, QSizeF size) const
 
 QPen WireframePainter::outerPen()
 {
-    return outline(1.2, 0.38);
+    static const QPen pen = outline(1.2, 0.38);
+    return pen;
 }
 QPen WireframePainter::innerPen()
 {
-    return outline(0.9, 0.14);
+    static const QPen pen = outline(0.9, 0.14);
+    return pen;
 }
 QPen WireframePainter::linkPen()
 {
-    return outline(1.2, 0.22);
+    static const QPen pen = outline(1.2, 0.22);
+    return pen;
 }
 QPen WireframePainter::gridPen()
 {
-    return outline(1.0, 0.06);
+    static const QPen pen = outline(1.0, 0.06);
+    return pen;
 }
