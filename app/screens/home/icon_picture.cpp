@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <vector>
 
@@ -136,15 +135,23 @@ QImage IconPicture::_renderSvg(const QByteArray &document, QSize pixelSize)
 {
     if (!svgWithinBounds(document))
         return {};
-    QSvgRenderer renderer(document);
-    if (!renderer.isValid())
+    // Drawn by Qt's SVG image plug-in, which brings the SVG library in with the first SVG icon
+    // instead of with the program.
+    QBuffer buffer;
+    buffer.setData(document);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
+    reader.setAutoDetectImageFormat(false);
+    const QRectF square(QPointF(0, 0), QSizeF(pixelSize));
+    const QSize natural = reader.size();
+    const QRectF target =
+        centredIn(square, natural.isEmpty() ? square.size() : QSizeF(natural), Qt::KeepAspectRatio);
+    reader.setScaledSize(target.size().toSize());
+    const QImage drawing = reader.read();
+    if (drawing.isNull())
         return {};
     QImage picture = transparentSquare(pixelSize);
     QPainter painter(&picture);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const QRectF square(QPointF(0, 0), QSizeF(pixelSize));
-    const QSizeF natural =
-        renderer.defaultSize().isEmpty() ? square.size() : QSizeF(renderer.defaultSize());
-    renderer.render(&painter, centredIn(square, natural, Qt::KeepAspectRatio));
+    painter.drawImage(target.topLeft(), drawing);
     return picture;
 }
