@@ -321,8 +321,7 @@ TEST_F(HomePartsTest, PullToRefreshIndicatorStaysUntilTheRefreshCompletes)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(start.x(), pulled));
     EXPECT_EQ(refresh.started, 1);
     EXPECT_TRUE(list->isRefreshing());
-    QTest::qWait(50);
-    EXPECT_TRUE(list->isRefreshIndicatorShown());
+    EXPECT_TRUE(QTest::qWaitFor([list] { return list->isRefreshIndicatorShown(); }));
     EXPECT_FALSE(saveScreenshot(&window, QStringLiteral("home_pull_to_refresh")).isEmpty());
     Q_EMIT refresh.done();
     QCoreApplication::processEvents();

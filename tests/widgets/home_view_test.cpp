@@ -232,9 +232,8 @@ TEST_F(HomeViewTest, SelfUpdateDialogIsOfferedOncePerVersionAfterTheNextFrame)
     view->rebuild(state);
     view->promptSelfUpdateDialog(state.selfUpdateVersion, AppActionPhase::idle);
     EXPECT_EQ(view->openDialog(), nullptr) << "the dialog waits for the next frame";
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->openDialog() != nullptr; }));
     ConfirmDialog *dialog = view->openDialog();
-    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->panel()->accessibleName(), QStringLiteral("Update Orvane Core?"));
     EXPECT_EQ(QApplication::focusWidget(), dialog->cancelButton()) << "Later, the safe answer";
     shot("self_update_dialog");
@@ -255,8 +254,7 @@ TEST_F(HomeViewTest, SelfUpdateDialogIsOfferedOncePerVersionAfterTheNextFrame)
     state.selfUpdateVersion = QStringLiteral("1.2.0");
     view->rebuild(state);
     view->promptSelfUpdateDialog(state.selfUpdateVersion, AppActionPhase::idle);
-    QTest::qWait(20);
-    ASSERT_NE(view->openDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->openDialog() != nullptr; }));
     QTest::mouseClick(view->openDialog()->confirmButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(selfUpdates, 1);
