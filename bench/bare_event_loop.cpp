@@ -1,15 +1,22 @@
 #include "bare_event_loop.h"
 
-EventLoopStalls::Gap BareEventLoop::stop()
+BareEventLoop::~BareEventLoop()
 {
     quit();
     wait();
-    return _longest;
+}
+
+BareEventLoop::Stalls BareEventLoop::stop(const EventLoopStalls::Gap &busyLongest)
+{
+    _busyLongest = busyLongest;
+    quit();
+    wait();
+    return _stalls;
 }
 
 void BareEventLoop::run()
 {
     EventLoopStalls stalls;
     exec();
-    _longest = stalls.longest();
+    _stalls = {stalls.longest(), stalls.longestOverlapping(_busyLongest)};
 }

@@ -9,15 +9,24 @@
 class BareEventLoop : public QThread
 {
 public:
-    BareEventLoop() { start(); }
-    ~BareEventLoop() override { stop(); }
+    struct Stalls
+    {
+        EventLoopStalls::Gap longest;
+        // Its longest gap at the same moment as the busy loop's longest: when the machine held
+        // both loops up, about as long as the busy loop's.
+        EventLoopStalls::Gap atTheSameTime;
+    };
 
-    // Ends the loop and yields its longest gap.
-    EventLoopStalls::Gap stop();
+    BareEventLoop() { start(); }
+    ~BareEventLoop() override;
+
+    // Ends the loop and yields its stalls, beside the busy loop's longest gap.
+    Stalls stop(const EventLoopStalls::Gap &busyLongest);
 
 protected:
     void run() override;
 
 private:
-    EventLoopStalls::Gap _longest;
+    EventLoopStalls::Gap _busyLongest;
+    Stalls _stalls;
 };

@@ -3,6 +3,12 @@
 #include <QFile>
 #include <QList>
 
+namespace {
+
+constexpr qint64 kLongGapMs = 10;
+
+} // namespace
+
 EventLoopStalls::EventLoopStalls()
 {
     _ticker.setTimerType(Qt::PreciseTimer);
@@ -18,6 +24,17 @@ EventLoopStalls::Gap EventLoopStalls::longest()
     return _longest;
 }
 
+EventLoopStalls::Gap EventLoopStalls::longestOverlapping(const Gap &other)
+{
+    tick();
+    Gap longest;
+    for (const Gap &gap : _longGaps) {
+        if (gap.startMs < other.endMs && other.startMs < gap.endMs && gap.ms > longest.ms)
+            longest = gap;
+    }
+    return longest;
+}
+
 // The kernel's scheduler figures of this thread: time on a processor, time runnable but waiting
 // for one (both in nanoseconds), and the number of time slices.
 EventLoopStalls::ThreadTimes EventLoopStalls::threadTimes()
@@ -31,12 +48,14 @@ EventLoopStalls::ThreadTimes EventLoopStalls::threadTimes()
 
 void EventLoopStalls::tick()
 {
-    const qint64 gap = _clock.restart();
+    const qint64 startMs = _clock.msecsSinceReference();
+    const qint64 ms = _clock.restart();
     const ThreadTimes now = threadTimes();
-    if (gap > _longest.ms) {
-        _longest.ms = gap;
-        _longest.runningMs = double(now.running - _atLastTick.running) / 1e6;
-        _longest.waitingForProcessorMs = double(now.waiting - _atLastTick.waiting) / 1e6;
-    }
+    const Gap gap{ms, double(now.running - _atLastTick.running) / 1e6,
+                  double(now.waiting - _atLastTick.waiting) / 1e6, startMs, startMs + ms};
     _atLastTick = now;
+    if (ms > _longest.ms)
+        _longest = gap;
+    if (ms > kLongGapMs)
+        _longGaps.push_back(gap);
 }

@@ -199,18 +199,21 @@ QString failureText(const std::exception &error)
 class CaseStalls
 {
 public:
+    static QString describe(const EventLoopStalls::Gap &gap)
+    {
+        return QStringLiteral("%1 ms: running %2, waiting for a processor %3")
+            .arg(gap.ms)
+            .arg(gap.runningMs, 0, 'f', 1)
+            .arg(gap.waitingForProcessorMs, 0, 'f', 1);
+    }
+
     QString text()
     {
         const EventLoopStalls::Gap ours = _ours.longest();
-        const EventLoopStalls::Gap bare = _bare.stop();
-        return QStringLiteral("longest event-loop stall %1 ms (running %2, waiting for a processor "
-                              "%3); bare loop %4 ms (running %5, waiting %6)")
-            .arg(ours.ms)
-            .arg(ours.runningMs, 0, 'f', 1)
-            .arg(ours.waitingForProcessorMs, 0, 'f', 1)
-            .arg(bare.ms)
-            .arg(bare.runningMs, 0, 'f', 1)
-            .arg(bare.waitingForProcessorMs, 0, 'f', 1);
+        const BareEventLoop::Stalls bare = _bare.stop(ours);
+        return QStringLiteral("longest event-loop stall %1 (bare loop at the same time %2, its "
+                              "longest %3)")
+            .arg(describe(ours), describe(bare.atTheSameTime), describe(bare.longest));
     }
     qint64 oursMs() { return _ours.longestMs(); }
 
@@ -521,8 +524,10 @@ QCoro::Task<> icons(QString hostile)
     co_await QCoro::sleepFor(100ms);
     const double after = residentMiB();
     const QString stallText = pngStalls.text();
-    const qint64 fullSize = QImage::fromData(pngOfSide(kPngSide)).sizeInBytes();
-    print(QStringLiteral("%1 PNG icons of %2 x %2 pixels: answered in %3 ms, %4 showing a picture; "
+    const QByteArray png = pngOfSide(kPngSide);
+    const qint64 fullSize = QImage::fromData(png).sizeInBytes();
+    print(QStringLiteral("%1 PNG icons of %2 x %2 pixels, %10 KiB each: answered in %3 ms, %4 "
+                         "showing a picture; "
                          "resident %5 MiB before, %6 with the cards, %7 once they are gone "
                          "(full-size pictures would hold %8 MiB); %9")
               .arg(kPngIcons)
@@ -533,7 +538,8 @@ QCoro::Task<> icons(QString hostile)
               .arg(withCards, 0, 'f', 1)
               .arg(after, 0, 'f', 1)
               .arg(double(kPngIcons * fullSize) / (1024 * 1024), 0, 'f', 1)
-              .arg(stallText));
+              .arg(stallText)
+              .arg(png.size() / 1024));
 }
 
 } // namespace
