@@ -24,6 +24,12 @@ QImage transparentImage(QSize deviceSize, qreal devicePixelRatio)
     return image;
 }
 
+// The next multiple of 64.
+int roundedUp(int length)
+{
+    return (length + 63) / 64 * 64;
+}
+
 } // namespace
 
 QRadialGradient WireframeBackdrop::veil(QSizeF size)
@@ -103,8 +109,10 @@ void WireframeBackdrop::_blendStroke(Strokes &strokes, const QPen &pen, const QR
         _strokeLayer.width() < deviceSize.width() || _strokeLayer.height() < deviceSize.height()) {
         if (layer.isActive())
             layer.end();
-        _strokeLayer =
-            transparentImage(deviceSize.expandedTo(_strokeLayer.size()), strokes.devicePixelRatio);
+        // Grown in steps, as the figures swell a little in each frame.
+        const QSize larger = deviceSize.expandedTo(_strokeLayer.size());
+        _strokeLayer = transparentImage(
+            QSize(roundedUp(larger.width()), roundedUp(larger.height())), strokes.devicePixelRatio);
     }
     if (!layer.isActive()) {
         layer.begin(&_strokeLayer);
@@ -143,30 +151,35 @@ void WireframeBackdrop::_renderGridStrip(QSize size, qreal devicePixelRatio, qre
     const qreal at = (margin + offset - whole) / devicePixelRatio;
     const qreal step = WireframePainter::gridSpacing;
     const int stripHeight = int(step * devicePixelRatio);
-    QImage vertical = transparentImage(QSize(thickness, stripHeight), devicePixelRatio);
-    QImage horizontal = transparentImage(QSize(deviceSize.width(), thickness), devicePixelRatio);
-    for (QImage *line : {&vertical, &horizontal}) {
+    if (_gridStrip.size() != QSize(deviceSize.width(), stripHeight) ||
+        _gridStrip.devicePixelRatio() != devicePixelRatio) {
+        // Made once per size and filled afresh as the grid moves: no allocation per frame.
+        _gridStrip = QImage(QSize(deviceSize.width(), stripHeight), QImage::Format_RGB32);
+        _gridStrip.setDevicePixelRatio(devicePixelRatio);
+        _verticalLine = transparentImage(QSize(thickness, stripHeight), devicePixelRatio);
+        _horizontalLine = transparentImage(QSize(deviceSize.width(), thickness), devicePixelRatio);
+    }
+    for (QImage *line : {&_verticalLine, &_horizontalLine}) {
+        line->fill(Qt::transparent);
         QPainter painter(line);
         painter.setRenderHint(QPainter::Antialiasing);
         // Onto a transparent image replacing is blending, and it stays on this thread.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.setPen(WireframePainter::gridPen());
-        painter.drawLine(line == &vertical ? QLineF(at, 0, at, step)
-                                           : QLineF(0, at, size.width(), at));
+        painter.drawLine(line == &_verticalLine ? QLineF(at, 0, at, step)
+                                                : QLineF(0, at, size.width(), at));
     }
 
     // The background with the vertical lines over it and then the horizontal line, the parts of
     // its neighbours above and below included: the same pixels as the stroked grid.
-    _gridStrip = QImage(QSize(deviceSize.width(), stripHeight), QImage::Format_RGB32);
-    _gridStrip.setDevicePixelRatio(devicePixelRatio);
     _gridStrip.fill(QColor(background));
     QPainter strip(&_gridStrip);
     for (qreal x0 = -step; x0 < size.width() + step; x0 += step)
         strip.drawImage(QPointF((x0 * devicePixelRatio + whole - margin) / devicePixelRatio, 0),
-                        vertical);
+                        _verticalLine);
     for (const qreal y0 : {-step, 0.0, step})
         strip.drawImage(QPointF(0, (y0 * devicePixelRatio + whole - margin) / devicePixelRatio),
-                        horizontal);
+                        _horizontalLine);
 }
 
 const QImage &WireframeBackdrop::_veilImage(QSize size, qreal devicePixelRatio)

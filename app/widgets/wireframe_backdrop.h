@@ -62,4 +62,7 @@ private:
     // repeats every square downwards.
     QImage _gridStrip;
     qreal _gridStripOffset = -1;
+    // One line of each direction that the strip is made of, the vertical one a square high.
+    QImage _verticalLine;
+    QImage _horizontalLine;
 };
