@@ -1,6 +1,5 @@
 #include "main.h"
 #include "main_window.h"
-#include "plugins/keychain_secure_store.h"
 
 #include <QApplication>
 
@@ -8,7 +7,6 @@
 // The program ends when the window closes.
 int main(int argc, char *argv[])
 {
-    KeychainSecureStore::preloadBackend();
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane Labs"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvane Core"));

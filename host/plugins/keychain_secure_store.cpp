@@ -3,8 +3,6 @@
 #include "support/errors.h"
 
 #include <QCoroSignal>
-#include <QLibrary>
-#include <QThreadPool>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
@@ -36,15 +34,6 @@ QCoro::Task<void> run(QKeychain::Job *job)
 }
 
 } // namespace
-
-void KeychainSecureStore::preloadBackend()
-{
-#ifdef Q_OS_LINUX
-    // QtKeychain loads the same library by name when it first needs it; a library loaded once
-    // stays, so that load finds it ready.
-    QThreadPool::globalInstance()->start([] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
-#endif
-}
 
 KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(service)) {}
 

@@ -11,11 +11,6 @@ public:
     // `service` names the launcher's entries in the keychain.
     explicit KeychainSecureStore(QString service = QStringLiteral("Orvane Core"));
 
-    // Starts loading the Secret Service library on a worker thread. Its first use otherwise loads
-    // it, with a dozen libraries beneath it, on the UI thread while the first frame waits for the
-    // stored session; loaded beside the toolkit's own start, that wait shrinks.
-    static void preloadBackend();
-
     QCoro::Task<void> write(QString key, QString value) override;
     // None when the keychain holds nothing under the key.
     QCoro::Task<std::optional<QString>> read(QString key) override;
