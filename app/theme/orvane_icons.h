@@ -6,7 +6,9 @@
 #include <QPixmap>
 
 // The launcher's symbols, drawn from the Material Icons font shipped in the application's
-// resources. Each symbol is named by its meaning; its value is the font's code point.
+// resources. Each symbol is named by its meaning; its value is the font's code point. The font
+// in the resources holds only these symbols: tools/icon-font/subset makes it, and is run again
+// after a symbol is added here.
 class OrvaneIcons
 {
 public:

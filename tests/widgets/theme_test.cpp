@@ -205,7 +205,7 @@ TEST_F(ThemeTest, EveryIconHasItsGlyphInTheBundledFont)
     using Glyph = OrvaneIcons::Glyph;
     for (Glyph glyph : {Glyph::logOut, Glyph::refresh, Glyph::cloudOff, Glyph::systemUpdate,
                         Glyph::download, Glyph::downloading, Glyph::installDesktop, Glyph::atSign,
-                        Glyph::lock, Glyph::eye, Glyph::eyeOff}) {
+                        Glyph::lock, Glyph::eye, Glyph::eyeOff, Glyph::back}) {
         EXPECT_TRUE(OrvaneIcons::hasGlyph(glyph)) << int(glyph);
         const QImage image = OrvaneIcons::pixmap(glyph, Qt::white, 24).toImage();
         int inked = 0;
