@@ -1,43 +1,6 @@
 #include "support/sha256.h"
 
-#include "support/runtime_library.h"
-
-#include <openssl/evp.h>
-
-namespace {
-
-// OpenSSL's digest functions, loaded with libcrypto on the first digest: the first window needs
-// no digest, and libcrypto is one of the largest libraries the program uses.
-struct CryptoApi
-{
-    decltype(&EVP_MD_CTX_new) md_ctx_new;
-    decltype(&EVP_MD_CTX_free) md_ctx_free;
-    decltype(&EVP_sha256) sha256;
-    decltype(&EVP_DigestInit_ex) digest_init_ex;
-    decltype(&EVP_DigestUpdate) digest_update;
-    decltype(&EVP_DigestFinal_ex) digest_final_ex;
-};
-
-CryptoApi load()
-{
-    RuntimeLibrary library(QStringLiteral(ORVANE_CRYPTO_LIBRARY));
-    return {
-        library.function<decltype(&EVP_MD_CTX_new)>("EVP_MD_CTX_new"),
-        library.function<decltype(&EVP_MD_CTX_free)>("EVP_MD_CTX_free"),
-        library.function<decltype(&EVP_sha256)>("EVP_sha256"),
-        library.function<decltype(&EVP_DigestInit_ex)>("EVP_DigestInit_ex"),
-        library.function<decltype(&EVP_DigestUpdate)>("EVP_DigestUpdate"),
-        library.function<decltype(&EVP_DigestFinal_ex)>("EVP_DigestFinal_ex"),
-    };
-}
-
-const CryptoApi &crypto()
-{
-    static const CryptoApi api = load();
-    return api;
-}
-
-} // namespace
+#include "support/crypto_api.h"
 
 Sha256::Sha256() : _context(crypto().md_ctx_new(), crypto().md_ctx_free)
 {

@@ -1,36 +1,22 @@
 #include "plugins/keychain_secure_store.h"
 
+#include "plugins/secret_service_client.h"
 #include "support/errors.h"
 
-#include <QCoroSignal>
-#include <memory>
-#include <qt6keychain/keychain.h>
+#include <exception>
 
 namespace {
 
-// A job is released from the event loop: it still runs code of its own after reporting the end.
-template <typename Job> using JobPointer = std::unique_ptr<Job, void (*)(QObject *)>;
-
-template <typename Job> JobPointer<Job> makeJob(const QString &service, const QString &key)
+SecretServiceClient sessionKeychain()
 {
-    JobPointer<Job> job(new Job(service), [](QObject *object) { object->deleteLater(); });
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    return job;
+    return SecretServiceClient(QDBusConnection::sessionBus());
 }
 
-// Starts a job (its start is queued) and waits until it reports its end.
-QCoro::Task<void> run(QKeychain::Job *job)
+[[noreturn]] void fail(const QString &action, const std::exception &error)
 {
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-}
-
-[[noreturn]] void fail(const QString &action, const QKeychain::Job &job)
-{
-    throw GeneralException(
-        QStringLiteral("Could not %1 the keychain: %2").arg(action, job.errorString()));
+    const auto *known = dynamic_cast<const OrvaneError *>(&error);
+    const QString reason = known ? known->message() : QString::fromUtf8(error.what());
+    throw GeneralException(QStringLiteral("Could not %1 the keychain: %2").arg(action, reason));
 }
 
 } // namespace
@@ -39,28 +25,44 @@ KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(s
 
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 {
-    const auto job = makeJob<QKeychain::WritePasswordJob>(_service, key);
-    job->setTextData(value);
-    co_await run(job.get());
-    if (job->error() != QKeychain::NoError)
-        fail(QStringLiteral("save to"), *job);
+    QMap<QString, QString> attributes = _attributes(key);
+    // The schema and the type the earlier versions' entries carry, so that a write replaces them.
+    attributes.insert(QStringLiteral("type"), QStringLiteral("plaintext"));
+    attributes.insert(QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain"));
+    const QString label = QStringLiteral("%1: %2").arg(_service, key);
+    try {
+        SecretServiceClient keychain = sessionKeychain();
+        co_await keychain.store(label, attributes, value.toUtf8());
+    } catch (const std::exception &error) {
+        fail(QStringLiteral("save to"), error);
+    }
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    const auto job = makeJob<QKeychain::ReadPasswordJob>(_service, key);
-    co_await run(job.get());
-    if (job->error() == QKeychain::EntryNotFound)
+    std::optional<QByteArray> secret;
+    try {
+        SecretServiceClient keychain = sessionKeychain();
+        secret = co_await keychain.find(_attributes(key));
+    } catch (const std::exception &error) {
+        fail(QStringLiteral("read from"), error);
+    }
+    if (!secret)
         co_return std::nullopt;
-    if (job->error() != QKeychain::NoError)
-        fail(QStringLiteral("read from"), *job);
-    co_return job->textData();
+    co_return QString::fromUtf8(*secret);
 }
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
 {
-    const auto job = makeJob<QKeychain::DeletePasswordJob>(_service, key);
-    co_await run(job.get());
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        fail(QStringLiteral("remove from"), *job);
+    try {
+        SecretServiceClient keychain = sessionKeychain();
+        co_await keychain.clear(_attributes(key));
+    } catch (const std::exception &error) {
+        fail(QStringLiteral("remove from"), error);
+    }
+}
+
+QMap<QString, QString> KeychainSecureStore::_attributes(const QString &key) const
+{
+    return {{QStringLiteral("server"), _service}, {QStringLiteral("user"), key}};
 }

@@ -2,9 +2,11 @@
 
 #include "platform/secure_store.h"
 
-// The secure credential store on the system keychain through QtKeychain: the macOS Keychain, the
-// Secret Service on Linux. Its plaintext fallback is off: when the keychain is missing or locked,
-// every operation fails with the keychain's own reason and nothing is written anywhere else.
+// The secure credential store on the system keychain: on Linux the Secret Service of the session
+// bus (SecretServiceClient). There is no plaintext fallback: when the keychain is missing or
+// locked, every operation fails with the keychain's own reason and nothing is written anywhere
+// else. Entries are found by the attributes "server" (the service name) and "user" (the key), as
+// the launcher's earlier versions stored them.
 class KeychainSecureStore : public SecureStore
 {
 public:
@@ -18,5 +20,7 @@ public:
     QCoro::Task<void> remove(QString key) override;
 
 private:
+    QMap<QString, QString> _attributes(const QString &key) const;
+
     QString _service;
 };

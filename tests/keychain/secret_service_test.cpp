@@ -21,6 +21,49 @@ TEST_F(SecretServiceTest, WritesReadsReplacesAndRemovesTexts)
     EXPECT_NO_THROW(awaitTask(secureStore->remove(accessKey)));
 }
 
+// Everything that crosses the private bus, as another program of the same user can watch it.
+class BusMonitor
+{
+public:
+    BusMonitor()
+    {
+        _monitor.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--session")});
+        // It reports losing its own name once it has become a monitor.
+        while (!_output.contains("NameLost") && _monitor.waitForReadyRead(20000))
+            _output += _monitor.readAllStandardOutput();
+    }
+
+    QByteArray stop()
+    {
+        _monitor.terminate();
+        _monitor.waitForFinished(20000);
+        return _output + _monitor.readAllStandardOutput();
+    }
+
+private:
+    QProcess _monitor;
+    QByteArray _output;
+};
+
+// dbus-monitor's text for a byte array: the bytes in hexadecimal, or quoted when printable.
+QByteArray hexBytes(const QByteArray &bytes)
+{
+    return bytes.toHex(' ');
+}
+
+TEST_F(SecretServiceTest, SecretsCrossTheBusOnlyEncrypted)
+{
+    const QString secret = QStringLiteral("canary-7f3e9b1c-token");
+    BusMonitor monitor;
+    awaitTask(secureStore->write(accessKey, secret));
+    EXPECT_EQ(awaitTask(secureStore->read(accessKey)), secret);
+    const QByteArray traffic = monitor.stop();
+    ASSERT_TRUE(traffic.contains("CreateItem")) << "the monitor saw nothing";
+    ASSERT_TRUE(traffic.contains("GetSecret"));
+    EXPECT_FALSE(traffic.contains(secret.toUtf8())) << traffic.toStdString();
+    EXPECT_FALSE(traffic.contains(hexBytes(secret.toUtf8().left(8))));
+}
+
 TEST_F(SecretServiceTest, ASignedInSessionLivesInTheKeychainAndSurvivesARestart)
 {
     awaitTask(auth().initialize());
