@@ -80,8 +80,8 @@ QCoro::Task<void> SecretServiceClient::store(QString label, Attributes attribute
                                              QByteArray secret)
 {
     const QVariantList defaultAlias{QStringLiteral("default")};
-    const QDBusMessage alias = co_await _call(servicePath, serviceInterface,
-                                              QStringLiteral("ReadAlias"), defaultAlias);
+    const QDBusMessage alias =
+        co_await _call(servicePath, serviceInterface, QStringLiteral("ReadAlias"), defaultAlias);
     const QString collection = argument<QDBusObjectPath>(alias, 0).path();
     if (collection.isEmpty() || collection == nothing)
         throw GeneralException(QStringLiteral("The keychain has no default keyring."));
@@ -90,9 +90,9 @@ QCoro::Task<void> SecretServiceClient::store(QString label, Attributes attribute
 
     const Session session = co_await _openSession();
     const SecretTransport::Sealed sealed = session.transport->seal(secret);
-    const QVariantMap properties{
-        {QStringLiteral("org.freedesktop.Secret.Item.Label"), label},
-        {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(attributes)}};
+    const QVariantMap properties{{QStringLiteral("org.freedesktop.Secret.Item.Label"), label},
+                                 {QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
+                                  QVariant::fromValue(attributes)}};
     const SecretServiceSecret carried{session.path, sealed.parameters, sealed.value,
                                       QStringLiteral("text/plain")};
     const QVariantList item{properties, QVariant::fromValue(carried), true};

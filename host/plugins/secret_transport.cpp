@@ -25,7 +25,8 @@ NumberContext newContext()
 
 [[noreturn]] void fail(const QString &what)
 {
-    throw GeneralException(QStringLiteral("The keychain's transport encryption failed: %1").arg(what));
+    throw GeneralException(
+        QStringLiteral("The keychain's transport encryption failed: %1").arg(what));
 }
 
 QByteArray hmacSha256(const QByteArray &key, const QByteArray &data)
@@ -60,8 +61,7 @@ QString SecretTransport::algorithm()
     return QStringLiteral("dh-ietf1024-sha256-aes128-cbc-pkcs7");
 }
 
-SecretTransport::SecretTransport()
-    : _prime(newNumber()), _privateKey(newNumber())
+SecretTransport::SecretTransport() : _prime(newNumber()), _privateKey(newNumber())
 {
     crypto().bn_get_rfc2409_prime_1024(_prime.get());
     const Number generator = newNumber();
@@ -79,10 +79,10 @@ SecretTransport::~SecretTransport() = default;
 
 void SecretTransport::agree(const QByteArray &servicePublicKey)
 {
-    const Number peer(crypto().bn_bin2bn(
-                          reinterpret_cast<const unsigned char *>(servicePublicKey.constData()),
-                          int(servicePublicKey.size()), nullptr),
-                      crypto().bn_free);
+    const Number peer(
+        crypto().bn_bin2bn(reinterpret_cast<const unsigned char *>(servicePublicKey.constData()),
+                           int(servicePublicKey.size()), nullptr),
+        crypto().bn_free);
     // Only 1 < value < p - 1 is a member of the group that is not a trivial one.
     const Number one = newNumber();
     const Number highest(crypto().bn_dup(_prime.get()), crypto().bn_free);

@@ -22,10 +22,19 @@ void lockLoginKeyring()
 
 using LockedKeyringTest = KeychainFixture;
 
-TEST_F(LockedKeyringTest, SignInReturnsTheKeychainsReasonAndStoresNothing)
+// Unlocking needs the keyring's prompt, which nobody can answer here: reading a stored entry
+// fails with the keychain's reason instead of waiting, start-up goes on signed out, and signing in
+// fails with the reason too. (One test: the keyring stays locked for the rest of the program.)
+TEST_F(LockedKeyringTest, ReadsAndSignInReturnTheKeychainsReasonAndStoreNothing)
 {
-    awaitTask(auth().initialize());
+    const QString key = QStringLiteral("qx_hub_access_token");
+    awaitTask(secureStore->write(key, QStringLiteral("stored before the lock")));
     lockLoginKeyring();
+    const QString read = awaitFailure(secureStore->read(key));
+    EXPECT_TRUE(read.startsWith(QStringLiteral("Exception: Could not read from the keychain: ")))
+        << read.toStdString();
+    awaitTask(auth().initialize());
+    EXPECT_FALSE(auth().isSignedIn());
     expectSignInRefusedByTheKeychain();
 }
 
