@@ -172,5 +172,10 @@ QCoro::Task<SecretServiceClient::Session> SecretServiceClient::_openSession()
 
 QCoro::Task<void> SecretServiceClient::_closeSession(QDBusObjectPath session)
 {
-    co_await _call(session.path(), sessionInterface, QStringLiteral("Close"), QVariantList());
+    // The secret was read or stored by now: a session the service cannot close is no reason to
+    // fail, and the service drops it anyway when the launcher leaves the bus.
+    try {
+        co_await _call(session.path(), sessionInterface, QStringLiteral("Close"), QVariantList());
+    } catch (const GeneralException &) {
+    }
 }

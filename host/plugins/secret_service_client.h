@@ -58,6 +58,7 @@ private:
     QCoro::Task<void> _unlock(QList<QDBusObjectPath> objects);
     QCoro::Task<void> _runPrompt(QDBusObjectPath prompt);
     QCoro::Task<Session> _openSession();
+    // Never fails.
     QCoro::Task<void> _closeSession(QDBusObjectPath session);
 
     QDBusConnection _connection;
