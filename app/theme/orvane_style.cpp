@@ -4,14 +4,36 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <cmath>
 
 namespace {
 
 // Space between a text field's border and its text.
 constexpr int fieldHorizontalPadding = 14;
 constexpr int fieldVerticalPadding = 14;
+
+const OrvaneTheme &theme()
+{
+    static const OrvaneTheme dark = OrvaneTheme::dark();
+    return dark;
+}
+
+// A text field's fill with its border, the accent one when focused.
+void drawFieldPanel(QPainter &painter, const QRectF &rect, bool focused)
+{
+    const qreal width = focused ? theme().fieldFocusBorderWidth : theme().fieldBorderWidth;
+    const QRectF box = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(focused ? theme().fieldFocusBorder : theme().fieldBorder, width));
+    painter.setBrush(theme().fieldFill);
+    painter.drawRoundedRect(box, theme().fieldRadius, theme().fieldRadius);
+    painter.restore();
+}
 
 } // namespace
 
@@ -26,16 +48,33 @@ void OrvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *op
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    const OrvaneTheme theme = OrvaneTheme::dark();
     const bool focused = (option->state & State_HasFocus) && (option->state & State_Enabled);
-    const qreal width = focused ? theme.fieldFocusBorderWidth : theme.fieldBorderWidth;
-    const QRectF box = QRectF(option->rect).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(focused ? theme.fieldFocusBorder : theme.fieldBorder, width));
-    painter->setBrush(theme.fieldFill);
-    painter->drawRoundedRect(box, theme.fieldRadius, theme.fieldRadius);
-    painter->restore();
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QTransform &transform = painter->worldTransform();
+    if (ratio != std::round(ratio) || transform.type() > QTransform::TxTranslate ||
+        transform.dx() != std::round(transform.dx()) ||
+        transform.dy() != std::round(transform.dy())) {
+        // The picture would not fall on whole device pixels.
+        drawFieldPanel(*painter, QRectF(option->rect), focused);
+        return;
+    }
+    // Drawn once per size and state: an anti-aliased rounded outline costs more than blending
+    // the picture of it, and fields are repainted with every frame of an animation behind them.
+    const QString key =
+        QStringLiteral("orvane-field-panel:%1:%2:%3:%4")
+            .arg(QString::number(option->rect.width()), QString::number(option->rect.height()),
+                 QString::number(int(focused)), QString::number(ratio));
+    QPixmap panel;
+    if (!QPixmapCache::find(key, &panel)) {
+        panel = QPixmap(option->rect.size() * ratio);
+        panel.setDevicePixelRatio(ratio);
+        panel.fill(Qt::transparent);
+        QPainter panelPainter(&panel);
+        drawFieldPanel(panelPainter, QRectF(QPointF(0, 0), option->rect.size()), focused);
+        panelPainter.end();
+        QPixmapCache::insert(key, panel);
+    }
+    painter->drawPixmap(option->rect.topLeft(), panel);
 }
 
 QRect OrvaneStyle::subElementRect(SubElement element, const QStyleOption *option,
