@@ -11,6 +11,7 @@
 #include "widgets/wireframe_auth_background.h"
 #include "widgets/wireframe_backdrop.h"
 #include "widgets/wireframe_painter.h"
+#include "widgets/wireframe_veil.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -57,7 +58,7 @@ void compareBackdrops(qreal ratio, int rounds, int frames)
         QPainter painter(&image);
         painter.fillRect(QRect(QPoint(0, 0), windowSize), QColor(0xFF050506));
         WireframePainter(t).paint(painter, windowSize);
-        painter.fillRect(QRect(QPoint(0, 0), windowSize), WireframeBackdrop::veil(windowSize));
+        painter.fillRect(QRect(QPoint(0, 0), windowSize), WireframeVeil::gradient(windowSize));
     };
     RatioRounds perRound(QStringLiteral("ratio %1: cached/stroked CPU per frame").arg(ratio));
     Samples cachedMs;

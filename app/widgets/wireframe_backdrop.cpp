@@ -2,19 +2,15 @@
 
 #include "widgets/wireframe_painter.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr QRgb background = 0xFF050506;
-
-QColor backgroundAt(qreal opacity)
-{
-    QColor color(background);
-    color.setAlphaF(float(opacity));
-    return color;
-}
 
 QImage transparentImage(QSize deviceSize, qreal devicePixelRatio)
 {
@@ -22,6 +18,15 @@ QImage transparentImage(QSize deviceSize, qreal devicePixelRatio)
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
     return image;
+}
+
+// Where a stroke of this pen around these bounds can draw: wide enough for mitred corners (at
+// most the miter limit times the pen's half width) and the anti-aliased edge; whole logical
+// pixels, so that the box is whole device pixels too.
+QRect strokeBox(const QPen &pen, const QRectF &bounds)
+{
+    const qreal margin = pen.widthF() * pen.miterLimit() / 2 + 1;
+    return bounds.adjusted(-margin, -margin, margin, margin).toAlignedRect();
 }
 
 // The next multiple of 64.
@@ -32,20 +37,65 @@ int roundedUp(int length)
 
 } // namespace
 
-QRadialGradient WireframeBackdrop::veil(QSizeF size)
-{
-    // Centred horizontally, a fifth of the half-height above the middle; the radius is a multiple
-    // of the shorter side. Beyond the rim the opaque colour continues.
-    const QPointF centre(size.width() / 2, size.height() / 2 * (1 - 0.2));
-    QRadialGradient gradient(centre, 1.1 * std::min(size.width(), size.height()));
-    gradient.setStops(
-        {{0.0, backgroundAt(0.72)}, {0.5, backgroundAt(0.92)}, {1.0, backgroundAt(1.0)}});
-    gradient.setSpread(QGradient::PadSpread);
-    return gradient;
-}
-
 void WireframeBackdrop::paint(QPainter &painter, QSize size, qreal devicePixelRatio,
                               const WireframePainter &wireframe)
+{
+    const std::optional<Pixels> pixels = _reachablePixels(painter, size, devicePixelRatio);
+    if (pixels && devicePixelRatio == std::round(devicePixelRatio)) {
+        _paintPixels(painter, *pixels, size, devicePixelRatio, wireframe);
+        return;
+    }
+    _paintThroughPainter(painter, size, devicePixelRatio, wireframe);
+    if (pixels)
+        _veilInPlace(*pixels, size, devicePixelRatio);
+    else
+        painter.fillRect(QRect(QPoint(0, 0), size), WireframeVeil::gradient(size));
+}
+
+void WireframeBackdrop::_veilInPlace(const Pixels &pixels, QSize size, qreal devicePixelRatio)
+{
+    _veil.prepare(size, devicePixelRatio);
+    for (const QRect &rect : pixels.region) {
+        const std::pair<int, int> columns[] = {
+            {rect.left() - pixels.origin.x(), rect.right() + 1 - pixels.origin.x()}};
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(pixels.image->scanLine(y)) + pixels.origin.x();
+            _veil.blend(row, row, y - pixels.origin.y(), columns[0].first, columns[0].second,
+                        columns);
+        }
+    }
+}
+
+std::optional<WireframeBackdrop::Pixels>
+WireframeBackdrop::_reachablePixels(QPainter &painter, QSize size, qreal devicePixelRatio)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    QPaintDevice *device = engine->paintDevice();
+    if (painter.hasClipping() || painter.opacity() != 1 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        device->devType() != QInternal::Image)
+        return {};
+    auto *image = static_cast<QImage *>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied &&
+        image->format() != QImage::Format_RGB32)
+        return {};
+    // A widget's painter draws into its window's image, moved by whole device pixels.
+    const QTransform transform = painter.deviceTransform();
+    const QPoint origin(qRound(transform.dx()), qRound(transform.dy()));
+    if (origin.x() < 0 || origin.y() < 0 || transform.type() > QTransform::TxScale ||
+        transform.m11() != devicePixelRatio || transform.m22() != devicePixelRatio ||
+        QPointF(origin) != QPointF(transform.dx(), transform.dy()))
+        return {};
+    const QSize deviceSize = (QSizeF(size) * devicePixelRatio).toSize();
+    QRegion region = QRegion(QRect(origin, deviceSize)) & image->rect();
+    // What a widget may paint in this paint event.
+    if (const QRegion allowed = engine->systemClip(); !allowed.isEmpty())
+        region &= allowed;
+    return Pixels{image, origin, region};
+}
+
+void WireframeBackdrop::_paintThroughPainter(QPainter &painter, QSize size, qreal devicePixelRatio,
+                                             const WireframePainter &wireframe)
 {
     const qreal spacing = WireframePainter::gridSpacing * devicePixelRatio;
     if (spacing == std::round(spacing)) {
@@ -57,18 +107,17 @@ void WireframeBackdrop::paint(QPainter &painter, QSize size, qreal devicePixelRa
         _paintFigures(painter, size, devicePixelRatio, wireframe);
         wireframe.paintGrid(painter, size);
     }
-    painter.drawImage(QPointF(0, 0), _veilImage(size, devicePixelRatio));
 }
 
 void WireframeBackdrop::_paintFigures(QPainter &painter, QSize size, qreal devicePixelRatio,
-                                      const WireframePainter &wireframe)
+                                      const WireframePainter &wireframe, bool intoRuns)
 {
     if (devicePixelRatio != std::round(devicePixelRatio)) {
         // A box would not fall on whole device pixels: stroke the figures in place.
         wireframe.paintFigures(painter, size);
         return;
     }
-    Strokes strokes{painter, QPainter(), devicePixelRatio};
+    Strokes strokes{painter, QPainter(), devicePixelRatio, intoRuns};
     for (int i = 0; i < WireframePainter::figureCount; ++i) {
         const WireframeFigure shape = wireframe.figure(i, size);
         _strokeOutline(strokes, WireframePainter::outerPen(), shape.outer.path());
@@ -99,10 +148,7 @@ void WireframeBackdrop::_strokeOutline(Strokes &strokes, const QPen &pen,
 void WireframeBackdrop::_blendStroke(Strokes &strokes, const QPen &pen, const QRectF &bounds,
                                      const std::function<void(QPainter &)> &draw)
 {
-    // Wide enough for mitred corners (at most the miter limit times the pen's half width) and
-    // the anti-aliased edge; whole logical pixels, so that the box is whole device pixels too.
-    const qreal margin = pen.widthF() * pen.miterLimit() / 2 + 1;
-    const QRect box = bounds.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    const QRect box = strokeBox(pen, bounds);
     const QSize deviceSize = box.size() * int(strokes.devicePixelRatio);
     QPainter &layer = strokes.layer;
     if (_strokeLayer.devicePixelRatio() != strokes.devicePixelRatio ||
@@ -119,12 +165,54 @@ void WireframeBackdrop::_blendStroke(Strokes &strokes, const QPen &pen, const QR
         layer.setRenderHint(QPainter::Antialiasing);
         layer.setCompositionMode(QPainter::CompositionMode_Source);
     }
-    layer.resetTransform();
-    layer.fillRect(QRect(QPoint(0, 0), box.size()), Qt::transparent);
-    layer.translate(-box.topLeft());
+    // The layer is transparent between strokes.
+    layer.setTransform(QTransform::fromTranslate(-box.left(), -box.top()));
     layer.setPen(pen);
     draw(layer);
+    if (strokes.intoRuns) {
+        _strokeRuns.take(_strokeLayer,
+                         QRect(box.topLeft() * int(strokes.devicePixelRatio), deviceSize));
+        return;
+    }
     strokes.frame.drawImage(QRectF(box), _strokeLayer, QRectF(QPointF(0, 0), QSizeF(deviceSize)));
+    layer.resetTransform();
+    layer.fillRect(QRect(QPoint(0, 0), box.size()), Qt::transparent);
+}
+
+void WireframeBackdrop::_paintPixels(QPainter &painter, const Pixels &pixels, QSize size,
+                                     qreal devicePixelRatio, const WireframePainter &wireframe)
+{
+    _veil.prepare(size, devicePixelRatio);
+    _renderGridStrip(size, devicePixelRatio, wireframe.gridOffset() * devicePixelRatio);
+    _strokeRuns.clear(size.height() * int(devicePixelRatio));
+    _paintFigures(painter, size, devicePixelRatio, wireframe, true);
+    _strokeRuns.finish();
+    for (const QRect &rect : pixels.region) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            _writeRow(pixels, y, rect.left(), rect.right() + 1);
+    }
+}
+
+void WireframeBackdrop::_writeRow(const Pixels &pixels, int y, int left, int right) const
+{
+    const int areaY = y - pixels.origin.y();
+    const int stripY = areaY % _gridStrip.height();
+    const auto *strip = reinterpret_cast<const QRgb *>(_gridStrip.constScanLine(stripY));
+    QRgb *row = reinterpret_cast<QRgb *>(pixels.image->scanLine(y)) + pixels.origin.x();
+    left -= pixels.origin.x();
+    right -= pixels.origin.x();
+    _veil.fillGround(row, areaY, left, right);
+    _veil.blend(strip, row, areaY, left, right,
+                std::span(_stripLines.constData() + _stripLineStarts[stripY],
+                          _stripLines.constData() + _stripLineStarts[stripY + 1]));
+    for (auto run = _strokeRuns.rowBegin(areaY); run != _strokeRuns.rowEnd(areaY); ++run) {
+        const int from = std::max(run->left, left);
+        const int to = std::min(run->right, right);
+        if (from < to) {
+            _veil.blendUnder(_strokeRuns.pixels() + run->offset + (from - run->left), strip + from,
+                             row + from, areaY, from, to);
+        }
+    }
 }
 
 void WireframeBackdrop::_paintGroundAndGrid(QPainter &painter, QSize size, qreal devicePixelRatio,
@@ -180,15 +268,27 @@ void WireframeBackdrop::_renderGridStrip(QSize size, qreal devicePixelRatio, qre
     for (const qreal y0 : {-step, 0.0, step})
         strip.drawImage(QPointF(0, (y0 * devicePixelRatio + whole - margin) / devicePixelRatio),
                         _horizontalLine);
+    strip.end();
+    _findStripLines();
 }
 
-const QImage &WireframeBackdrop::_veilImage(QSize size, qreal devicePixelRatio)
+void WireframeBackdrop::_findStripLines()
 {
-    const QSize deviceSize = (QSizeF(size) * devicePixelRatio).toSize();
-    if (_veil.size() != deviceSize || _veil.devicePixelRatio() != devicePixelRatio) {
-        _veil = transparentImage(deviceSize, devicePixelRatio);
-        QPainter painter(&_veil);
-        painter.fillRect(QRect(QPoint(0, 0), size), veil(size));
+    _stripLines.clear();
+    _stripLineStarts = {0};
+    const QRgb ground = QColor(background).rgb();
+    const int width = _gridStrip.width();
+    for (int y = 0; y < _gridStrip.height(); ++y) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(_gridStrip.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (pixels[x] == ground)
+                continue;
+            if (!_stripLines.isEmpty() && _stripLines.size() > _stripLineStarts.last() &&
+                _stripLines.last().second == x)
+                _stripLines.last().second = x + 1;
+            else
+                _stripLines.append({x, x + 1});
+        }
+        _stripLineStarts.append(_stripLines.size());
     }
-    return _veil;
 }

@@ -1,21 +1,29 @@
 #pragma once
 
+#include "widgets/wireframe_painter.h"
+#include "widgets/wireframe_stroke_runs.h"
+#include "widgets/wireframe_veil.h"
+
 #include <QImage>
+#include <QList>
 #include <QPainter>
-#include <QRadialGradient>
+#include <QRegion>
 #include <QSize>
 #include <functional>
-
-class QPainterPath;
-class QPen;
-class WireframePainter;
+#include <optional>
 
 // Draws whole frames of the sign-in backdrop: the near-black fill, the wireframe of one moment and
-// the radial veil over it. Only the figures are stroked afresh for each frame: the veil is
-// rendered once per size, and the fill with the grid is copied from one strip a grid square high,
-// as all the grid's lines share the same sub-pixel phase. The grid goes under the figures here
-// (the stroked picture draws it over them): both are the accent over the background, so the
-// order changes only the rounding where a line crosses an outline, by one level at most.
+// the radial veil over it. Only the figures are stroked afresh for each frame: the fill with the
+// grid is copied from one strip a grid square high, as all the grid's lines share the same
+// sub-pixel phase, and the veil is blended from runs made once per size (WireframeVeil). The grid
+// goes under the figures here (the stroked picture draws it over them): both are the accent over
+// the background, so the order changes only the rounding where a line crosses an outline, by one
+// level at most.
+//
+// Where the painter draws straight into an image at a whole pixel ratio, the frame is written
+// once, row by row: the strip's row under the veil, most of it the plain background whose veiled
+// colour is known, and the pixels the figures' strokes drew (WireframeStrokeRuns) blended under
+// the veil. At other ratios the frame is drawn through the painter and veiled in place.
 //
 // Qt's raster engine hands every anti-aliased fill of more than about a hundred spans to its
 // global thread pool and waits for it; the figures' outlines are such fills, and the hand-offs
@@ -25,36 +33,61 @@ class WireframePainter;
 class WireframeBackdrop
 {
 public:
-    // The veil over the wireframe for an area of this size.
-    static QRadialGradient veil(QSizeF size);
-
     void paint(QPainter &painter, QSize size, qreal devicePixelRatio,
                const WireframePainter &wireframe);
 
 private:
+    // The pixels of the image a painter draws into, when it can reach them.
+    struct Pixels
+    {
+        QImage *image;
+        // Where the area's top left corner is in the image, in device pixels; not outside it.
+        QPoint origin;
+        // The part of the image that may be painted, in device pixels.
+        QRegion region;
+    };
+    static std::optional<Pixels> _reachablePixels(QPainter &painter, QSize size,
+                                                  qreal devicePixelRatio);
+    // The fill, the grid and the figures, without the veil.
+    void _paintThroughPainter(QPainter &painter, QSize size, qreal devicePixelRatio,
+                              const WireframePainter &wireframe);
+    void _veilInPlace(const Pixels &pixels, QSize size, qreal devicePixelRatio);
+    // Into the stroke runs when given the frame's pixels, or else through the painter.
     void _paintFigures(QPainter &painter, QSize size, qreal devicePixelRatio,
-                       const WireframePainter &wireframe);
+                       const WireframePainter &wireframe, bool intoRuns = false);
     // The painters of one frame's figures: onto the frame, and onto the layer (begun once it is
-    // needed).
+    // needed); and whether the strokes go into the stroke runs instead of onto the frame.
     struct Strokes
     {
         QPainter &frame;
         QPainter layer;
         qreal devicePixelRatio;
+        bool intoRuns;
     };
     void _strokeOutline(Strokes &strokes, const QPen &pen, const QPainterPath &outline);
     // Draws one stroke (`draw` draws it with the pen set) alone on the layer, replacing, then
     // blends its box onto the frame.
     void _blendStroke(Strokes &strokes, const QPen &pen, const QRectF &bounds,
                       const std::function<void(QPainter &)> &draw);
+
+    // The frame written row by row into the image: the ground and grid veiled, and the figures,
+    // drawn first, blended under the veil.
+    void _paintPixels(QPainter &painter, const Pixels &pixels, QSize size, qreal devicePixelRatio,
+                      const WireframePainter &wireframe);
+    // Writes the image's pixels [left, right) of row y.
+    void _writeRow(const Pixels &pixels, int y, int left, int right) const;
+
     // The background fill and the grid over it, in strips one grid square high.
     void _paintGroundAndGrid(QPainter &painter, QSize size, qreal devicePixelRatio,
                              const WireframePainter &wireframe);
     // `offset` is the grid's offset in device pixels.
     void _renderGridStrip(QSize size, qreal devicePixelRatio, qreal offset);
-    const QImage &_veilImage(QSize size, qreal devicePixelRatio);
+    // Notes where each row of the strip differs from the background.
+    void _findStripLines();
 
-    QImage _veil;
+    WireframeVeil _veil;
+    // What the figures' strokes drew, when the frame is written row by row.
+    WireframeStrokeRuns _strokeRuns;
     // Where each stroke of the figures is drawn alone, at its top left corner, before it is
     // blended onto the frame; as large as the largest stroke so far.
     QImage _strokeLayer;
@@ -65,4 +98,8 @@ private:
     // One line of each direction that the strip is made of, the vertical one a square high.
     QImage _verticalLine;
     QImage _horizontalLine;
+    // The columns [first, second) of the strip's rows that are not the background, row after row
+    // from `_stripLineStarts[row]`.
+    QList<std::pair<int, int>> _stripLines;
+    QList<qsizetype> _stripLineStarts;
 };

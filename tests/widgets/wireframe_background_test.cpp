@@ -1,6 +1,7 @@
 #include "widgets/wireframe_auth_background.h"
 #include "widgets/wireframe_backdrop.h"
 #include "widgets/wireframe_painter.h"
+#include "widgets/wireframe_veil.h"
 
 #include "theme_screenshot.h"
 
@@ -266,7 +267,7 @@ QImage strokedFrame(qreal t, QSize size, qreal devicePixelRatio)
     QPainter painter(&image);
     painter.fillRect(QRect(QPoint(0, 0), size), QColor(0xFF050506));
     WireframePainter(t).paint(painter, size);
-    painter.fillRect(QRect(QPoint(0, 0), size), WireframeBackdrop::veil(size));
+    painter.fillRect(QRect(QPoint(0, 0), size), WireframeVeil::gradient(size));
     return image;
 }
 
@@ -320,9 +321,42 @@ TEST(WireframeBackdrop, DrawsTheSameFramesAsTheStrokedWireframe)
     EXPECT_GT(difference(strokedFrame(0.25, size, 1), strokedFrame(0.5, size, 1)).second, 10000);
 }
 
-TEST(WireframeAuthBackground, TheVeilDarkensTowardsTheRim)
+TEST(WireframeAuthBackground, PaintsOnlyTheAreaItIsAskedToAndTheSameFrameThere)
 {
-    const QRadialGradient veil = WireframeBackdrop::veil(window);
+    const QSize size(1100, 760);
+    WireframeAuthBackground background(new QWidget);
+    background.resize(size);
+    background.controller()->setCurrentTime(4500);
+    // Two separate parts of it, painted with its top left corner at a point inside the image.
+    const QRegion asked = QRegion(100, 50, 300, 200) + QRegion(600, 400, 250, 120);
+    const QPoint at(30, 20);
+    QImage image(size + QSize(60, 40), QImage::Format_ARGB32_Premultiplied);
+    const QRgb marker = 0xFF00FF00;
+    image.fill(marker);
+    background.render(&image, at + asked.boundingRect().topLeft(), asked);
+
+    const QImage stroked = strokedFrame(0.25, size, 1);
+    int largest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QPoint inArea = QPoint(x, y) - at;
+            const QRgb pixel = image.pixel(x, y);
+            if (!asked.contains(inArea)) {
+                ASSERT_EQ(pixel, marker) << x << ", " << y;
+                continue;
+            }
+            const QRgb expected = stroked.pixel(inArea);
+            largest = std::max({largest, std::abs(qRed(pixel) - qRed(expected)),
+                                std::abs(qGreen(pixel) - qGreen(expected)),
+                                std::abs(qBlue(pixel) - qBlue(expected))});
+        }
+    }
+    EXPECT_LE(largest, 1);
+}
+
+TEST(WireframeVeil, DarkensTowardsTheRim)
+{
+    const QRadialGradient veil = WireframeVeil::gradient(window);
     EXPECT_EQ(veil.center(), QPointF(550, 304));
     EXPECT_DOUBLE_EQ(veil.radius(), 1.1 * 760);
     EXPECT_EQ(veil.spread(), QGradient::PadSpread);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QRadialGradient>
+#include <QRgb>
+#include <QSize>
+#include <span>
+#include <utility>
+
+// The radial veil over the sign-in backdrop, kept as runs of one colour along each row of device
+// pixels instead of as an image: about half a megabyte at 1100 x 760 where the image takes more
+// than three, and nothing to read from memory for each pixel. Blending it is one multiply per
+// pixel with the run's colour, the same arithmetic as Qt's source-over blend of the gradient, so
+// the pixels are the same. Over the plain background the veil gives a colour known per run.
+class WireframeVeil
+{
+public:
+    // The veil's gradient for an area of this size.
+    static QRadialGradient gradient(QSizeF size);
+
+    // Makes the runs for an area of this size, unless they were made for it already.
+    void prepare(QSize size, qreal devicePixelRatio);
+    // Blends the veil over the pixels of row y in `columns` (each [first, second), from left to
+    // right) within [left, right), from `source` into `target`, which may be the same row; both
+    // point at the row's column 0.
+    void blend(const QRgb *source, QRgb *target, int y, int left, int right,
+               std::span<const std::pair<int, int>> columns) const;
+    // Blends a layer's pixels as if they had been drawn over `unveiled`, the row without the veil,
+    // before the veil, into `target`, which holds that row veiled: the pixels [left, right) of row
+    // y, each pointer pointing at pixel `left`.
+    void blendUnder(const QRgb *layer, const QRgb *unveiled, QRgb *target, int y, int left,
+                    int right) const;
+    // Writes the veil over the background into the pixels [left, right) of row y; `target`
+    // points at the row's column 0.
+    void fillGround(QRgb *target, int y, int left, int right) const;
+
+private:
+    struct Run
+    {
+        // One past its last column.
+        int end;
+        // Premultiplied.
+        QRgb colour;
+    };
+    // Runs row after row.
+    struct Rows
+    {
+        QList<Run> runs;
+        // Where each row's runs start, and one past the last row's.
+        QList<qsizetype> starts{0};
+
+        // Adds a run to the last row, joined to the one before it if they have the same colour.
+        void append(int end, QRgb colour);
+        void endRow() { starts.append(runs.size()); }
+        // The run that holds pixel (x, y).
+        const Run *find(int x, int y) const;
+    };
+    void _appendRow(const QRgb *pixels, int width);
+
+    QSize _size;
+    qreal _devicePixelRatio = 0;
+    Rows _veil;
+    // The veil over the background.
+    Rows _ground;
+};
