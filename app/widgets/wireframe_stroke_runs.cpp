@@ -7,8 +7,7 @@
 
 namespace {
 
-// A run ends at a gap of this many transparent pixels: where an outline crosses a row twice, the
-// inside between is left out.
+// Pieces of a row closer than this many transparent pixels are kept as one run.
 constexpr int gapLength = 8;
 
 // The first pixel from `from` on that is not fully transparent, or `to`: eight at a time where
@@ -27,6 +26,23 @@ QRgb *firstDrawn(QRgb *from, QRgb *to)
     while (from < to && *from == 0)
         ++from;
     return from;
+}
+
+// One past the last pixel before `to` that is not fully transparent, or `from`.
+QRgb *lastDrawn(QRgb *from, QRgb *to)
+{
+    for (; to - from >= 8; to -= 8) {
+        quint64 a, b, c, d;
+        std::memcpy(&a, to - 8, 8);
+        std::memcpy(&b, to - 6, 8);
+        std::memcpy(&c, to - 4, 8);
+        std::memcpy(&d, to - 2, 8);
+        if ((a | b | c | d) != 0)
+            break;
+    }
+    while (to > from && to[-1] == 0)
+        --to;
+    return to;
 }
 
 } // namespace
@@ -54,21 +70,37 @@ void WireframeStrokeRuns::take(QImage &layer, const QRect &box)
 
 void WireframeStrokeRuns::_takeRow(QRgb *layerRow, int width, int x, int y)
 {
+    // A stroke crosses a row at most twice, as the outlines are convex: the row holds at most a
+    // piece from the left and one from the right, and the inside between them is not read.
     QRgb *end = layerRow + width;
-    for (QRgb *from = firstDrawn(layerRow, end); from < end; from = firstDrawn(from, end)) {
-        // Up to the first gap.
-        QRgb *last = from;
-        for (QRgb *pixel = from + 1; pixel < end && pixel - last <= gapLength; ++pixel) {
-            if (*pixel != 0)
-                last = pixel;
-        }
-        _runs.push_back(
-            {x + int(from - layerRow), x + int(last + 1 - layerRow), qsizetype(_pixels.size())});
-        _rows.push_back(y);
-        _pixels.insert(_pixels.end(), from, last + 1);
-        std::fill(from, last + 1, 0);
-        from = last + 1;
+    QRgb *left = firstDrawn(layerRow, end);
+    if (left == end)
+        return;
+    QRgb *leftEnd = left + 1;
+    for (QRgb *pixel = leftEnd; pixel < end && pixel - leftEnd < gapLength; ++pixel) {
+        if (*pixel != 0)
+            leftEnd = pixel + 1;
     }
+    QRgb *rightEnd = lastDrawn(leftEnd, end);
+    QRgb *right = rightEnd;
+    for (QRgb *pixel = right - 1; pixel >= leftEnd && right - pixel <= gapLength; --pixel) {
+        if (*pixel != 0)
+            right = pixel;
+    }
+    if (right - leftEnd <= gapLength) {
+        _takeRun(left, std::max(leftEnd, rightEnd), layerRow, x, y);
+    } else {
+        _takeRun(left, leftEnd, layerRow, x, y);
+        _takeRun(right, rightEnd, layerRow, x, y);
+    }
+}
+
+void WireframeStrokeRuns::_takeRun(QRgb *from, QRgb *to, const QRgb *layerRow, int x, int y)
+{
+    _runs.push_back({x + int(from - layerRow), x + int(to - layerRow), qsizetype(_pixels.size())});
+    _rows.push_back(y);
+    _pixels.insert(_pixels.end(), from, to);
+    std::fill(from, to, 0);
 }
 
 void WireframeStrokeRuns::finish()

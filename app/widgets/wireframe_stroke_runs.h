@@ -37,6 +37,8 @@ public:
 
 private:
     void _takeRow(QRgb *layerRow, int width, int x, int y);
+    // Keeps and clears the pixels [from, to) of a layer's row that is drawn from column x.
+    void _takeRun(QRgb *from, QRgb *to, const QRgb *layerRow, int x, int y);
 
     std::vector<QRgb> _pixels;
     std::vector<Run> _runs;
