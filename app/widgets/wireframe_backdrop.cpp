@@ -202,9 +202,11 @@ void WireframeBackdrop::_writeRow(const Pixels &pixels, int y, int left, int rig
     left -= pixels.origin.x();
     right -= pixels.origin.x();
     _veil.fillGround(row, areaY, left, right);
+    // The grid's pixels: its lines' columns, or all of a row on a horizontal line.
+    const std::pair<int, int> wholeRow[] = {{left, right}};
     _veil.blend(strip, row, areaY, left, right,
-                std::span(_stripLines.constData() + _stripLineStarts[stripY],
-                          _stripLines.constData() + _stripLineStarts[stripY + 1]));
+                _horizontalLineRows[stripY] ? std::span<const std::pair<int, int>>(wholeRow)
+                                            : std::span<const std::pair<int, int>>(_lineColumns));
     for (auto run = _strokeRuns.rowBegin(areaY); run != _strokeRuns.rowEnd(areaY); ++run) {
         const int from = std::max(run->left, left);
         const int to = std::min(run->right, right);
@@ -268,27 +270,37 @@ void WireframeBackdrop::_renderGridStrip(QSize size, qreal devicePixelRatio, qre
     for (const qreal y0 : {-step, 0.0, step})
         strip.drawImage(QPointF(0, (y0 * devicePixelRatio + whole - margin) / devicePixelRatio),
                         _horizontalLine);
-    strip.end();
-    _findStripLines();
+    _noteLines(size, devicePixelRatio, whole - margin);
 }
 
-void WireframeBackdrop::_findStripLines()
+void WireframeBackdrop::_noteLines(QSize size, qreal devicePixelRatio, qreal lineStart)
 {
-    _stripLines.clear();
-    _stripLineStarts = {0};
-    const QRgb ground = QColor(background).rgb();
+    // Every row of the vertical line is the same, and so is every column of the horizontal one.
+    const auto *row = reinterpret_cast<const QRgb *>(_verticalLine.constScanLine(0));
+    const auto drawnColumn = [&](int x) { return row[x] != 0; };
     const int width = _gridStrip.width();
-    for (int y = 0; y < _gridStrip.height(); ++y) {
-        const auto *pixels = reinterpret_cast<const QRgb *>(_gridStrip.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            if (pixels[x] == ground)
+    const qreal step = WireframePainter::gridSpacing;
+    _lineColumns.clear();
+    for (qreal x0 = -step; x0 < size.width() + step; x0 += step) {
+        const int left = int(x0 * devicePixelRatio + lineStart);
+        for (int x = 0; x < _verticalLine.width(); ++x) {
+            if (!drawnColumn(x) || left + x < 0 || left + x >= width)
                 continue;
-            if (!_stripLines.isEmpty() && _stripLines.size() > _stripLineStarts.last() &&
-                _stripLines.last().second == x)
-                _stripLines.last().second = x + 1;
+            if (!_lineColumns.isEmpty() && _lineColumns.last().second == left + x)
+                ++_lineColumns.last().second;
             else
-                _stripLines.append({x, x + 1});
+                _lineColumns.append({left + x, left + x + 1});
         }
-        _stripLineStarts.append(_stripLines.size());
+    }
+    const int middle = _horizontalLine.width() / 2;
+    _horizontalLineRows.fill(false, _gridStrip.height());
+    for (const qreal y0 : {-step, 0.0, step}) {
+        const int top = int(y0 * devicePixelRatio + lineStart);
+        for (int y = 0; y < _horizontalLine.height(); ++y) {
+            const QRgb pixel =
+                reinterpret_cast<const QRgb *>(_horizontalLine.constScanLine(y))[middle];
+            if (pixel != 0 && top + y >= 0 && top + y < _gridStrip.height())
+                _horizontalLineRows[top + y] = true;
+        }
     }
 }

@@ -82,8 +82,9 @@ private:
                              const WireframePainter &wireframe);
     // `offset` is the grid's offset in device pixels.
     void _renderGridStrip(QSize size, qreal devicePixelRatio, qreal offset);
-    // Notes where each row of the strip differs from the background.
-    void _findStripLines();
+    // Notes where the strip's lines are, from the two line images placed `lineStart` device
+    // pixels from each multiple of the grid's spacing.
+    void _noteLines(QSize size, qreal devicePixelRatio, qreal lineStart);
 
     WireframeVeil _veil;
     // What the figures' strokes drew, when the frame is written row by row.
@@ -98,8 +99,7 @@ private:
     // One line of each direction that the strip is made of, the vertical one a square high.
     QImage _verticalLine;
     QImage _horizontalLine;
-    // The columns [first, second) of the strip's rows that are not the background, row after row
-    // from `_stripLineStarts[row]`.
-    QList<std::pair<int, int>> _stripLines;
-    QList<qsizetype> _stripLineStarts;
+    // The columns [first, second) of the strip's vertical lines, and its rows on a horizontal line.
+    QList<std::pair<int, int>> _lineColumns;
+    QList<bool> _horizontalLineRows;
 };
