@@ -155,8 +155,10 @@ void WireframeBackdrop::_blendStroke(Strokes &strokes, const QPen &pen, const QR
         _strokeLayer.width() < deviceSize.width() || _strokeLayer.height() < deviceSize.height()) {
         if (layer.isActive())
             layer.end();
-        // Grown in steps, as the figures swell a little in each frame.
+        // Grown in steps, as the figures swell a little in each frame. The smaller layer goes
+        // first, so that the two are never held at once.
         const QSize larger = deviceSize.expandedTo(_strokeLayer.size());
+        _strokeLayer = QImage();
         _strokeLayer = transparentImage(
             QSize(roundedUp(larger.width()), roundedUp(larger.height())), strokes.devicePixelRatio);
     }

@@ -73,7 +73,9 @@ void WireframeVeil::prepare(QSize size, qreal devicePixelRatio)
     _size = size;
     _devicePixelRatio = devicePixelRatio;
     _veil = {};
-    _ground = {};
+    _colours.clear();
+    _groundColours.clear();
+    QHash<QRgb, quint16> indices;
     const QSize deviceSize = (QSizeF(size) * devicePixelRatio).toSize();
     QImage band(deviceSize.width(), bandHeight, QImage::Format_ARGB32_Premultiplied);
     band.setDevicePixelRatio(devicePixelRatio);
@@ -85,26 +87,35 @@ void WireframeVeil::prepare(QSize size, qreal devicePixelRatio)
         painter.fillRect(QRect(QPoint(0, 0), size), veil);
         painter.end();
         for (int y = 0; y < bandHeight && top + y < deviceSize.height(); ++y)
-            _appendRow(reinterpret_cast<const QRgb *>(band.constScanLine(y)), band.width());
+            _appendRow(reinterpret_cast<const QRgb *>(band.constScanLine(y)), band.width(),
+                       indices);
     }
 }
 
-void WireframeVeil::_appendRow(const QRgb *pixels, int width)
+void WireframeVeil::_appendRow(const QRgb *pixels, int width, QHash<QRgb, quint16> &indices)
 {
     for (int x = 0; x < width; ++x) {
-        _veil.append(x + 1, pixels[x]);
-        _ground.append(x + 1, over(pixels[x], background));
+        if (x > 0 && pixels[x] == pixels[x - 1]) {
+            _veil.runs.last().end = quint16(x + 1);
+            continue;
+        }
+        auto index = indices.constFind(pixels[x]);
+        if (index == indices.constEnd()) {
+            index = indices.insert(pixels[x], quint16(_colours.size()));
+            _colours.append(pixels[x]);
+            _groundColours.append(over(pixels[x], background));
+        }
+        _veil.append(x + 1, *index);
     }
     _veil.endRow();
-    _ground.endRow();
 }
 
-void WireframeVeil::Rows::append(int end, QRgb colour)
+void WireframeVeil::Rows::append(int end, quint16 colour)
 {
     if (runs.size() > starts.last() && runs.last().colour == colour)
-        runs.last().end = end;
+        runs.last().end = quint16(end);
     else
-        runs.append({end, colour});
+        runs.append({quint16(end), colour});
 }
 
 const WireframeVeil::Run *WireframeVeil::Rows::find(int x, int y) const
@@ -128,9 +139,9 @@ void WireframeVeil::blend(const QRgb *source, QRgb *target, int y, int left, int
         while (run->end <= x)
             ++run;
         for (;; ++run) {
-            const QRgb colour = run->colour;
+            const QRgb colour = _colours[run->colour];
             const uint inverseAlpha = 255 - qAlpha(colour);
-            for (const int runStop = std::min(stop, run->end); x < runStop; ++x)
+            for (const int runStop = std::min(stop, int(run->end)); x < runStop; ++x)
                 target[x] = colour + multiplied(source[x], inverseAlpha);
             if (x == stop)
                 break;
@@ -150,7 +161,7 @@ void WireframeVeil::blendUnder(const QRgb *layer, const QRgb *unveiled, QRgb *ta
             run = _veil.find(left + i, y);
         while (run->end <= left + i)
             ++run;
-        const QRgb veil = run->colour;
+        const QRgb veil = _colours[run->colour];
         const uint inverseAlpha = 255 - qAlpha(veil);
         if (target[i] == veil + multiplied(unveiled[i], inverseAlpha)) {
             // The first stroke here: the same arithmetic as blending it and then the veil.
@@ -167,9 +178,9 @@ void WireframeVeil::fillGround(QRgb *target, int y, int left, int right) const
 {
     if (left >= right)
         return;
-    for (const Run *run = _ground.find(left, y); left < right; ++run) {
-        const int stop = std::min(right, run->end);
-        std::fill(target + left, target + stop, run->colour);
+    for (const Run *run = _veil.find(left, y); left < right; ++run) {
+        const int stop = std::min(right, int(run->end));
+        std::fill(target + left, target + stop, _groundColours[run->colour]);
         left = stop;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QRadialGradient>
 #include <QRgb>
@@ -8,7 +9,8 @@
 #include <utility>
 
 // The radial veil over the sign-in backdrop, kept as runs of one colour along each row of device
-// pixels instead of as an image: about half a megabyte at 1100 x 760 where the image takes more
+// pixels instead of as an image: about a quarter of a megabyte at 1100 x 760 (a run is a column
+// and a colour index, four bytes; rows up to 65535 device pixels wide) where the image takes more
 // than three, and nothing to read from memory for each pixel. Blending it is one multiply per
 // pixel with the run's colour, the same arithmetic as Qt's source-over blend of the gradient, so
 // the pixels are the same. Over the plain background the veil gives a colour known per run.
@@ -38,9 +40,9 @@ private:
     struct Run
     {
         // One past its last column.
-        int end;
-        // Premultiplied.
-        QRgb colour;
+        quint16 end;
+        // The run's colour in `_colours` and, over the background, in `_groundColours`.
+        quint16 colour;
     };
     // Runs row after row.
     struct Rows
@@ -50,16 +52,18 @@ private:
         QList<qsizetype> starts{0};
 
         // Adds a run to the last row, joined to the one before it if they have the same colour.
-        void append(int end, QRgb colour);
+        void append(int end, quint16 colour);
         void endRow() { starts.append(runs.size()); }
         // The run that holds pixel (x, y).
         const Run *find(int x, int y) const;
     };
-    void _appendRow(const QRgb *pixels, int width);
+    void _appendRow(const QRgb *pixels, int width, QHash<QRgb, quint16> &indices);
 
     QSize _size;
     qreal _devicePixelRatio = 0;
     Rows _veil;
-    // The veil over the background.
-    Rows _ground;
+    // The veil's few hundred distinct colours, premultiplied, and each over the background: a run
+    // holds an index, so one set of runs serves both.
+    QList<QRgb> _colours;
+    QList<QRgb> _groundColours;
 };
