@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -156,12 +157,16 @@ void WireframeBackdrop::_blendStroke(Strokes &strokes, const QPen &pen, const QR
         if (layer.isActive())
             layer.end();
         // Grown in steps, as the figures swell a little in each frame. The smaller layer goes
-        // first, so that the two are never held at once.
+        // first, so that the two are never held at once; the new one is cleared only as far as
+        // strokes reach, so memory is taken only there.
         const QSize larger = deviceSize.expandedTo(_strokeLayer.size());
         _strokeLayer = QImage();
-        _strokeLayer = transparentImage(
-            QSize(roundedUp(larger.width()), roundedUp(larger.height())), strokes.devicePixelRatio);
+        _strokeLayer = QImage(QSize(roundedUp(larger.width()), roundedUp(larger.height())),
+                              QImage::Format_ARGB32_Premultiplied);
+        _strokeLayer.setDevicePixelRatio(strokes.devicePixelRatio);
+        _strokeLayerCleared = QSize(0, 0);
     }
+    _clearStrokeLayer(deviceSize);
     if (!layer.isActive()) {
         layer.begin(&_strokeLayer);
         layer.setRenderHint(QPainter::Antialiasing);
@@ -179,6 +184,17 @@ void WireframeBackdrop::_blendStroke(Strokes &strokes, const QPen &pen, const QR
     strokes.frame.drawImage(QRectF(box), _strokeLayer, QRectF(QPointF(0, 0), QSizeF(deviceSize)));
     layer.resetTransform();
     layer.fillRect(QRect(QPoint(0, 0), box.size()), Qt::transparent);
+}
+
+void WireframeBackdrop::_clearStrokeLayer(QSize deviceSize)
+{
+    if (_strokeLayerCleared.width() >= deviceSize.width() &&
+        _strokeLayerCleared.height() >= deviceSize.height())
+        return;
+    _strokeLayerCleared = _strokeLayerCleared.expandedTo(deviceSize);
+    const size_t rowBytes = size_t(_strokeLayerCleared.width()) * sizeof(QRgb);
+    for (int y = 0; y < _strokeLayerCleared.height(); ++y)
+        std::memset(_strokeLayer.scanLine(y), 0, rowBytes);
 }
 
 void WireframeBackdrop::_paintPixels(QPainter &painter, const Pixels &pixels, QSize size,

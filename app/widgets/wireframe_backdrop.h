@@ -69,6 +69,8 @@ private:
     // blends its box onto the frame.
     void _blendStroke(Strokes &strokes, const QPen &pen, const QRectF &bounds,
                       const std::function<void(QPainter &)> &draw);
+    // Makes the layer transparent at least over its top left `deviceSize`.
+    void _clearStrokeLayer(QSize deviceSize);
 
     // The frame written row by row into the image: the ground and grid veiled, and the figures,
     // drawn first, blended under the veil.
@@ -92,6 +94,8 @@ private:
     // Where each stroke of the figures is drawn alone, at its top left corner, before it is
     // blended onto the frame; as large as the largest stroke so far.
     QImage _strokeLayer;
+    // The top left part of the stroke layer known to be transparent, in device pixels.
+    QSize _strokeLayerCleared;
     // The background and the grid over it, one grid square high and the area's width: the grid
     // repeats every square downwards.
     QImage _gridStrip;
