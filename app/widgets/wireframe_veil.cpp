@@ -94,20 +94,25 @@ void WireframeVeil::prepare(QSize size, qreal devicePixelRatio)
 
 void WireframeVeil::_appendRow(const QRgb *pixels, int width, QHash<QRgb, quint16> &indices)
 {
+    quint16 index = 0;
     for (int x = 0; x < width; ++x) {
-        if (x > 0 && pixels[x] == pixels[x - 1]) {
-            _veil.runs.last().end = quint16(x + 1);
-            continue;
-        }
-        auto index = indices.constFind(pixels[x]);
-        if (index == indices.constEnd()) {
-            index = indices.insert(pixels[x], quint16(_colours.size()));
-            _colours.append(pixels[x]);
-            _groundColours.append(over(pixels[x], background));
-        }
-        _veil.append(x + 1, *index);
+        // Neighbours mostly share a colour: its index is looked up only where the colour changes.
+        if (x == 0 || pixels[x] != pixels[x - 1])
+            index = _colourIndex(pixels[x], indices);
+        _veil.append(x + 1, index);
     }
     _veil.endRow();
+}
+
+quint16 WireframeVeil::_colourIndex(QRgb colour, QHash<QRgb, quint16> &indices)
+{
+    auto found = indices.constFind(colour);
+    if (found == indices.constEnd()) {
+        found = indices.insert(colour, quint16(_colours.size()));
+        _colours.append(colour);
+        _groundColours.append(over(colour, background));
+    }
+    return *found;
 }
 
 void WireframeVeil::Rows::append(int end, quint16 colour)

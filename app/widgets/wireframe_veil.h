@@ -58,6 +58,8 @@ private:
         const Run *find(int x, int y) const;
     };
     void _appendRow(const QRgb *pixels, int width, QHash<QRgb, quint16> &indices);
+    // The colour's index in the palettes, added to them if new.
+    quint16 _colourIndex(QRgb colour, QHash<QRgb, quint16> &indices);
 
     QSize _size;
     qreal _devicePixelRatio = 0;
