@@ -118,7 +118,7 @@ void WireframeBackdrop::_paintFigures(QPainter &painter, QSize size, qreal devic
         wireframe.paintFigures(painter, size);
         return;
     }
-    Strokes strokes{painter, QPainter(), devicePixelRatio, intoRuns};
+    Strokes strokes{painter, QPainter(), devicePixelRatio, intoRuns, size * int(devicePixelRatio)};
     for (int i = 0; i < WireframePainter::figureCount; ++i) {
         const WireframeFigure shape = wireframe.figure(i, size);
         _strokeOutline(strokes, WireframePainter::outerPen(), shape.outer.path());
@@ -133,6 +133,12 @@ void WireframeBackdrop::_strokeOutline(Strokes &strokes, const QPen &pen,
                                        const QPainterPath &outline)
 {
     if (pen.widthF() * strokes.devicePixelRatio > 1) {
+        if (strokes.intoRuns) {
+            _outlineRaster.stroke(outline, pen.widthF(), strokes.devicePixelRatio,
+                                  qPremultiply(pen.color().rgba()), strokes.deviceSize,
+                                  _strokeRuns);
+            return;
+        }
         _blendStroke(strokes, pen, outline.boundingRect(),
                      [&](QPainter &layer) { layer.drawPath(outline); });
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/wireframe_outline_raster.h"
 #include "widgets/wireframe_painter.h"
 #include "widgets/wireframe_stroke_runs.h"
 #include "widgets/wireframe_veil.h"
@@ -63,6 +64,8 @@ private:
         QPainter layer;
         qreal devicePixelRatio;
         bool intoRuns;
+        // The area's size in device pixels.
+        QSize deviceSize;
     };
     void _strokeOutline(Strokes &strokes, const QPen &pen, const QPainterPath &outline);
     // Draws one stroke (`draw` draws it with the pen set) alone on the layer, replacing, then
@@ -91,6 +94,8 @@ private:
     WireframeVeil _veil;
     // What the figures' strokes drew, when the frame is written row by row.
     WireframeStrokeRuns _strokeRuns;
+    // Strokes the outlines of pens wider than a device pixel into the stroke runs.
+    WireframeOutlineRaster _outlineRaster;
     // Where each stroke of the figures is drawn alone, at its top left corner, before it is
     // blended onto the frame; as large as the largest stroke so far.
     QImage _strokeLayer;

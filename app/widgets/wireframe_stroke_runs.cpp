@@ -97,10 +97,15 @@ void WireframeStrokeRuns::_takeRow(QRgb *layerRow, int width, int x, int y)
 
 void WireframeStrokeRuns::_takeRun(QRgb *from, QRgb *to, const QRgb *layerRow, int x, int y)
 {
-    _runs.push_back({x + int(from - layerRow), x + int(to - layerRow), qsizetype(_pixels.size())});
-    _rows.push_back(y);
-    _pixels.insert(_pixels.end(), from, to);
+    add(y, x + int(from - layerRow), from, int(to - from));
     std::fill(from, to, 0);
+}
+
+void WireframeStrokeRuns::add(int y, int left, const QRgb *pixels, int count)
+{
+    _runs.push_back({left, left + count, qsizetype(_pixels.size())});
+    _rows.push_back(y);
+    _pixels.insert(_pixels.end(), pixels, pixels + count);
 }
 
 void WireframeStrokeRuns::finish()

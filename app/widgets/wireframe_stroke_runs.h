@@ -26,6 +26,8 @@ public:
     // Adds what a layer holds in its top left corner, drawn at `box` of the frame, and clears it
     // there: the layer is left transparent.
     void take(QImage &layer, const QRect &box);
+    // Adds `count` pixels of row y from column `left`, drawn after those added so far.
+    void add(int y, int left, const QRgb *pixels, int count);
     // Sorts the runs by row, keeping the order in which they were drawn; call before reading.
     void finish();
 

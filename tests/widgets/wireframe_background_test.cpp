@@ -1,6 +1,8 @@
 #include "widgets/wireframe_auth_background.h"
 #include "widgets/wireframe_backdrop.h"
+#include "widgets/wireframe_outline_raster.h"
 #include "widgets/wireframe_painter.h"
+#include "widgets/wireframe_stroke_runs.h"
 #include "widgets/wireframe_veil.h"
 
 #include "theme_screenshot.h"
@@ -319,6 +321,67 @@ TEST(WireframeBackdrop, DrawsTheSameFramesAsTheStrokedWireframe)
     }
     // The frames compared are pictures that move, not blank ones.
     EXPECT_GT(difference(strokedFrame(0.25, size, 1), strokedFrame(0.5, size, 1)).second, 10000);
+}
+
+// The outline stroked by Qt alone on a transparent image of the area, and rasterised into runs
+// laid out on one.
+std::pair<QImage, QImage> outlineStrokes(const WireframePolygon &polygon, const QPen &pen,
+                                         QSize size, qreal devicePixelRatio)
+{
+    const QSize deviceSize = size * int(devicePixelRatio);
+    QImage stroked(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    stroked.setDevicePixelRatio(devicePixelRatio);
+    stroked.fill(Qt::transparent);
+    QPainter painter(&stroked);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setPen(pen);
+    painter.drawPath(polygon.path());
+    painter.end();
+
+    WireframeStrokeRuns runs;
+    runs.clear(deviceSize.height());
+    WireframeOutlineRaster().stroke(polygon.path(), pen.widthF(), devicePixelRatio,
+                                    qPremultiply(pen.color().rgba()), deviceSize, runs);
+    runs.finish();
+    QImage rasterised(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    rasterised.fill(Qt::transparent);
+    for (int y = 0; y < deviceSize.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(rasterised.scanLine(y));
+        for (auto run = runs.rowBegin(y); run != runs.rowEnd(y); ++run) {
+            EXPECT_TRUE(run->left >= 0 && run->right <= deviceSize.width()) << "row " << y;
+            for (int x = std::max(run->left, 0); x < std::min(run->right, deviceSize.width()); ++x)
+                row[x] = runs.pixels()[run->offset + x - run->left];
+        }
+    }
+    return {stroked, rasterised};
+}
+
+TEST(WireframeOutlineRaster, DrawsThePixelsOfQtsStrokeOfTheOutline)
+{
+    const QSize size(300, 200);
+    const std::pair<const char *, WireframePolygon> outlines[] = {
+        {"a triangle, whose corners are the sharpest", {{150, 100}, 3, 80, 0.3}},
+        {"a hexagon across the left edge", {{10, 90}, 6, 60, 0.1}},
+        {"a square across the right edge", {{290, 120}, 4, 50, 0.7}},
+        {"a pentagon across the top left corner", {{20, 10}, 5, 45, 1.1}},
+        {"a heptagon across the bottom edge", {{150, 195}, 7, 70, 2.0}},
+    };
+    for (const auto &[name, polygon] : outlines) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            for (const QPen &pen : {WireframePainter::outerPen(), WireframePainter::innerPen()}) {
+                if (pen.widthF() * ratio <= 1)
+                    continue;
+                const auto [stroked, rasterised] = outlineStrokes(polygon, pen, size, ratio);
+                EXPECT_EQ(difference(rasterised, stroked).second, 0)
+                    << name << ", ratio " << ratio << ", pen " << pen.widthF();
+                // The outline is drawn, at least partly, in the area.
+                QImage blank(stroked.size(), stroked.format());
+                blank.fill(Qt::transparent);
+                EXPECT_GT(difference(stroked, blank).second, 100) << name;
+            }
+        }
+    }
 }
 
 TEST(WireframeAuthBackground, PaintsOnlyTheAreaItIsAskedToAndTheSameFrameThere)
