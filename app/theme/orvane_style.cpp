@@ -92,3 +92,18 @@ QSize OrvaneStyle::sizeFromContents(ContentsType type, const QStyleOption *optio
         return size + QSize(2 * fieldHorizontalPadding, 2 * fieldVerticalPadding);
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
+
+void OrvaneStyle::drawItemText(QPainter *painter, const QRect &rect, int flags,
+                               const QPalette &palette, bool, const QString &text,
+                               QPalette::ColorRole textRole) const
+{
+    // Fusion's way: the text in the colour of its role, whether enabled or not.
+    if (text.isEmpty())
+        return;
+    const QPen savedPen = painter->pen();
+    if (textRole != QPalette::NoRole)
+        painter->setPen(QPen(palette.brush(textRole), savedPen.widthF()));
+    if (!_itemTexts.draw(*painter, rect, flags, text))
+        painter->drawText(rect, flags, text);
+    painter->setPen(savedPen);
+}

@@ -1,4 +1,5 @@
 #include "theme/orvane_icons.h"
+#include "theme/orvane_style.h"
 #include "theme/orvane_theme.h"
 
 #include "theme_screenshot.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -223,6 +225,84 @@ TEST_F(ThemeTest, IconTakesItsColour)
     const QColor centre = image.pixelColor(24, 36);
     ASSERT_GT(centre.alpha(), 200);
     EXPECT_EQ(centre.rgb(), QColor(0xFF9CA3AF).rgb());
+}
+
+// What a style draws as item text in a box, on a dark picture.
+QImage itemText(const QStyle &style, const QString &text, int flags, QSize box)
+{
+    QImage image(box + QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
+    image.fill(0xFF050506);
+    QPainter painter(&image);
+    painter.setFont(OrvaneTheme::font(14));
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, QColor(0xFFF4F4F5));
+    style.drawItemText(&painter, QRect(QPoint(10, 10), box), flags, palette, true, text,
+                       QPalette::WindowText);
+    return image;
+}
+
+TEST_F(ThemeTest, ItemTextIsDrawnAsFusionDrawsIt)
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    OrvaneStyle style;
+    const QString sentence = QStringLiteral("Use the same account as our other desktop apps.");
+    const struct
+    {
+        QString text;
+        int flags;
+        QSize box;
+    } cases[] = {
+        {sentence, Qt::AlignLeft | Qt::AlignVCenter, {400, 30}},
+        {sentence, Qt::AlignRight | Qt::AlignBottom, {400, 40}},
+        {sentence, Qt::AlignCenter | Qt::TextShowMnemonic, {400, 25}},
+        {sentence, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, {150, 90}},
+        {sentence, Qt::AlignHCenter | Qt::TextWordWrap, {150, 30}},
+        {sentence, Qt::AlignLeft | Qt::TextWrapAnywhere, {90, 120}},
+        {sentence, Qt::AlignLeft | Qt::TextDontClip, {60, 10}},
+        {QStringLiteral("Two\nlines\r"), Qt::AlignCenter, {100, 50}},
+        {QStringLiteral("One\nline"), Qt::AlignCenter | Qt::TextSingleLine, {100, 50}},
+        {QStringLiteral("&Mnemonic"), Qt::AlignLeft | Qt::TextShowMnemonic, {100, 30}},
+        {QStringLiteral("Tab\tstop"), Qt::AlignLeft, {100, 30}},
+    };
+    for (const auto &item : cases) {
+        const QImage expected = itemText(*fusion, item.text, item.flags, item.box);
+        EXPECT_EQ(itemText(style, item.text, item.flags, item.box), expected)
+            << item.text.toStdString() << " flags " << item.flags;
+        EXPECT_EQ(itemText(style, item.text, item.flags, item.box), expected)
+            << item.text.toStdString() << " flags " << item.flags << ", drawn again";
+    }
+}
+
+TEST_F(ThemeTest, LabelsShowTheirNewTextFontAndWidthAfterAPaint)
+{
+    const QString line = QStringLiteral("Use the same account as our other desktop apps.");
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *plain = new QLabel(QStringLiteral("Email"));
+    auto *paragraph = new QLabel;
+    OrvaneTheme::setParagraph(paragraph, line, OrvaneTheme::dark().body);
+    layout->addWidget(plain);
+    layout->addWidget(paragraph);
+    window.resize(400, 200);
+    show(&window);
+    plain->grab();
+    paragraph->grab();
+
+    plain->setText(QStringLiteral("Password"));
+    plain->setFont(OrvaneTheme::font(18));
+    OrvaneTheme::setParagraph(paragraph, line + line, OrvaneTheme::dark().body);
+    paragraph->grab();
+    window.resize(250, 300);
+    QTest::qWaitFor([&] { return paragraph->width() < 250; });
+
+    QLabel freshPlain(QStringLiteral("Password"));
+    freshPlain.setFont(OrvaneTheme::font(18));
+    freshPlain.resize(plain->size());
+    EXPECT_EQ(plain->grab().toImage(), freshPlain.grab().toImage());
+    QLabel freshParagraph;
+    OrvaneTheme::setParagraph(&freshParagraph, line + line, OrvaneTheme::dark().body);
+    freshParagraph.resize(paragraph->size());
+    EXPECT_EQ(paragraph->grab().toImage(), freshParagraph.grab().toImage());
 }
 
 // A sheet of the kit's pieces, for a person to look at.
