@@ -40,8 +40,7 @@ bool ItemTextLayouts::draw(QPainter &painter, const QRect &rect, int flags, cons
     if (isLeftToDrawText(painter, flags, text, direction))
         return false;
     const int alignment = QStyle::visualAlignment(direction, Qt::Alignment(flags));
-    Key key{text,      painter.font(), painter.device()->logicalDpiY(),
-            flags,     direction,      rect.size()};
+    Key key{text, painter.font(), painter.device()->logicalDpiY(), flags, direction, rect.size()};
     Laid *laid = _laid.object(key);
     if (!laid) {
         laid = _layOut(key);
@@ -62,8 +61,9 @@ bool ItemTextLayouts::draw(QPainter &painter, const QRect &rect, int flags, cons
     else if (alignment & Qt::AlignHCenter)
         left = (box.width() - laid->width) / 2;
 
-    const bool clip = !(flags & Qt::TextDontClip) &&
-                      !box.contains(QRectF(box.x() + left, box.y() + top, laid->width, laid->height));
+    const bool clip =
+        !(flags & Qt::TextDontClip) &&
+        !box.contains(QRectF(box.x() + left, box.y() + top, laid->width, laid->height));
     if (clip) {
         painter.save();
         painter.setClipRect(box, Qt::IntersectClip);

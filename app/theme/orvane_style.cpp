@@ -4,8 +4,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <cmath>
@@ -35,9 +33,24 @@ void drawFieldPanel(QPainter &painter, const QRectF &rect, bool focused)
     painter.restore();
 }
 
+// How far from a text field's corner its rounded border reaches, with a pixel to spare.
+int fieldPanelCorner()
+{
+    return int(std::ceil(theme().fieldRadius + theme().fieldFocusBorderWidth)) + 1;
+}
+
 } // namespace
 
-OrvaneStyle::OrvaneStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+OrvaneStyle::OrvaneStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))),
+      _fieldPanel(
+          fieldPanelCorner(),
+          [](QPainter &painter, const QRectF &rect) { drawFieldPanel(painter, rect, false); }),
+      _focusedFieldPanel(fieldPanelCorner(), [](QPainter &painter, const QRectF &rect) {
+          drawFieldPanel(painter, rect, true);
+      })
+{
+}
 
 void OrvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
                                 QPainter *painter, const QWidget *widget) const
@@ -51,30 +64,15 @@ void OrvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *op
     const bool focused = (option->state & State_HasFocus) && (option->state & State_Enabled);
     const qreal ratio = painter->device()->devicePixelRatioF();
     const QTransform &transform = painter->worldTransform();
-    if (ratio != std::round(ratio) || transform.type() > QTransform::TxTranslate ||
-        transform.dx() != std::round(transform.dx()) ||
-        transform.dy() != std::round(transform.dy())) {
-        // The picture would not fall on whole device pixels.
+    const bool wholePixels = ratio == std::round(ratio) &&
+                             transform.type() <= QTransform::TxTranslate &&
+                             transform.dx() == std::round(transform.dx()) &&
+                             transform.dy() == std::round(transform.dy());
+    // Drawn from a small picture of its corners: an anti-aliased rounded outline costs more than
+    // blending the picture, and fields are repainted with every frame of an animation behind them.
+    NinePatch &panel = focused ? _focusedFieldPanel : _fieldPanel;
+    if (!wholePixels || !panel.draw(*painter, option->rect))
         drawFieldPanel(*painter, QRectF(option->rect), focused);
-        return;
-    }
-    // Drawn once per size and state: an anti-aliased rounded outline costs more than blending
-    // the picture of it, and fields are repainted with every frame of an animation behind them.
-    const QString key =
-        QStringLiteral("orvane-field-panel:%1:%2:%3:%4")
-            .arg(QString::number(option->rect.width()), QString::number(option->rect.height()),
-                 QString::number(int(focused)), QString::number(ratio));
-    QPixmap panel;
-    if (!QPixmapCache::find(key, &panel)) {
-        panel = QPixmap(option->rect.size() * ratio);
-        panel.setDevicePixelRatio(ratio);
-        panel.fill(Qt::transparent);
-        QPainter panelPainter(&panel);
-        drawFieldPanel(panelPainter, QRectF(QPointF(0, 0), option->rect.size()), focused);
-        panelPainter.end();
-        QPixmapCache::insert(key, panel);
-    }
-    painter->drawPixmap(option->rect.topLeft(), panel);
 }
 
 QRect OrvaneStyle::subElementRect(SubElement element, const QStyleOption *option,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/item_text_layouts.h"
+#include "theme/nine_patch.h"
 
 #include <QProxyStyle>
 
@@ -24,4 +25,6 @@ public:
 
 private:
     mutable ItemTextLayouts _itemTexts;
+    mutable NinePatch _fieldPanel;
+    mutable NinePatch _focusedFieldPanel;
 };

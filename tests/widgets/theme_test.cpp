@@ -1,3 +1,4 @@
+#include "theme/nine_patch.h"
 #include "theme/orvane_icons.h"
 #include "theme/orvane_style.h"
 #include "theme/orvane_theme.h"
@@ -266,6 +267,7 @@ TEST_F(ThemeTest, ItemTextIsDrawnAsFusionDrawsIt)
     };
     for (const auto &item : cases) {
         const QImage expected = itemText(*fusion, item.text, item.flags, item.box);
+        ASSERT_NE(expected, itemText(*fusion, QStringLiteral(" "), item.flags, item.box));
         EXPECT_EQ(itemText(style, item.text, item.flags, item.box), expected)
             << item.text.toStdString() << " flags " << item.flags;
         EXPECT_EQ(itemText(style, item.text, item.flags, item.box), expected)
@@ -283,7 +285,7 @@ TEST_F(ThemeTest, LabelsShowTheirNewTextFontAndWidthAfterAPaint)
     OrvaneTheme::setParagraph(paragraph, line, OrvaneTheme::dark().body);
     layout->addWidget(plain);
     layout->addWidget(paragraph);
-    window.resize(400, 200);
+    window.resize(400, 400);
     show(&window);
     plain->grab();
     paragraph->grab();
@@ -292,17 +294,52 @@ TEST_F(ThemeTest, LabelsShowTheirNewTextFontAndWidthAfterAPaint)
     plain->setFont(OrvaneTheme::font(18));
     OrvaneTheme::setParagraph(paragraph, line + line, OrvaneTheme::dark().body);
     paragraph->grab();
-    window.resize(250, 300);
-    QTest::qWaitFor([&] { return paragraph->width() < 250; });
+    auto *freshPlain = new QLabel(QStringLiteral("Password"));
+    freshPlain->setFont(OrvaneTheme::font(18));
+    auto *freshParagraph = new QLabel;
+    OrvaneTheme::setParagraph(freshParagraph, line + line, OrvaneTheme::dark().body);
+    layout->addWidget(freshPlain);
+    layout->addWidget(freshParagraph);
+    window.resize(250, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freshParagraph->width() < 250; }));
 
-    QLabel freshPlain(QStringLiteral("Password"));
-    freshPlain.setFont(OrvaneTheme::font(18));
-    freshPlain.resize(plain->size());
-    EXPECT_EQ(plain->grab().toImage(), freshPlain.grab().toImage());
-    QLabel freshParagraph;
-    OrvaneTheme::setParagraph(&freshParagraph, line + line, OrvaneTheme::dark().body);
-    freshParagraph.resize(paragraph->size());
-    EXPECT_EQ(paragraph->grab().toImage(), freshParagraph.grab().toImage());
+    ASSERT_EQ(plain->size(), freshPlain->size());
+    EXPECT_TRUE(plain->grab().toImage() == freshPlain->grab().toImage());
+    ASSERT_EQ(paragraph->size(), freshParagraph->size());
+    EXPECT_TRUE(paragraph->grab().toImage() == freshParagraph->grab().toImage());
+}
+
+TEST_F(ThemeTest, ANinePatchDrawsWhatPaintingAtFullSizeDraws)
+{
+    const auto roundedBox = [](QPainter &painter, const QRectF &rect) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0xFFFF6A2B), 1.5));
+        painter.setBrush(QColor(0xFF0A0A0A));
+        painter.drawRoundedRect(rect.adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+    };
+    const auto picture = [](qreal ratio, const std::function<void(QPainter &)> &paint) {
+        QImage image(QSize(300, 120) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(0xFF050506);
+        QPainter painter(&image);
+        paint(painter);
+        return image;
+    };
+    NinePatch patch(14, roundedBox);
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const QRect rect :
+             {QRect(3, 4, 29, 29), QRect(10, 5, 280, 46), QRect(0, 0, 40, 110)}) {
+            const QImage expected = picture(ratio, [&](QPainter &p) { roundedBox(p, rect); });
+            bool drawn = false;
+            const QImage actual = picture(ratio, [&](QPainter &p) { drawn = patch.draw(p, rect); });
+            EXPECT_TRUE(drawn);
+            EXPECT_TRUE(actual == expected)
+                << "ratio " << ratio << ", " << rect.width() << " x " << rect.height();
+        }
+    }
+    QImage tooSmall(28, 40, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&tooSmall);
+    EXPECT_FALSE(patch.draw(painter, tooSmall.rect()));
 }
 
 // A sheet of the kit's pieces, for a person to look at.
