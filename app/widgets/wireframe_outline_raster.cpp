@@ -152,8 +152,7 @@ void WireframeOutlineRaster::_moveTo(QPointF point, qreal devicePixelRatio)
 
 void WireframeOutlineRaster::_lineTo(QPointF point, qreal devicePixelRatio)
 {
-    _renderLine(fixedPoint(point.x() * devicePixelRatio),
-                fixedPoint(point.y() * devicePixelRatio));
+    _renderLine(fixedPoint(point.x() * devicePixelRatio), fixedPoint(point.y() * devicePixelRatio));
 }
 
 void WireframeOutlineRaster::_renderLine(qint64 toX, qint64 toY)
@@ -209,8 +208,7 @@ void WireframeOutlineRaster::_renderLine(qint64 toX, qint64 toY)
     _lastEy = positionOf(ey2);
 }
 
-void WireframeOutlineRaster::_renderScanline(qint64 ey, qint64 x1, qint64 y1, qint64 x2,
-                                             qint64 y2)
+void WireframeOutlineRaster::_renderScanline(qint64 ey, qint64 x1, qint64 y1, qint64 x2, qint64 y2)
 {
     qint64 ex1 = cellOf(x1);
     const qint64 ex2 = cellOf(x2);
@@ -306,16 +304,34 @@ void WireframeOutlineRaster::_sweep(QRgb colour, WireframeStrokeRuns &runs)
         const int end = _rowStarts[size_t(row)];
         Cell *rowBegin = _sortedCells.data() + begin;
         Cell *rowEnd = _sortedCells.data() + end;
-        std::sort(rowBegin, rowEnd, [](const Cell &a, const Cell &b) { return a.x < b.x; });
+        _sortRow(rowBegin, rowEnd);
         _sweepRow(firstRow + row, rowBegin, rowEnd, colour, runs);
         begin = end;
+    }
+}
+
+void WireframeOutlineRaster::_sortRow(Cell *begin, Cell *end)
+{
+    const auto byColumn = [](const Cell &a, const Cell &b) { return a.x < b.x; };
+    // Most rows hold a few cells, in a few short stretches each in order, as each loop crosses
+    // the row twice: sorted in place faster than by a general sort.
+    if (end - begin > 32) {
+        std::sort(begin, end, byColumn);
+        return;
+    }
+    for (Cell *next = begin + 1; next < end; ++next) {
+        const Cell cell = *next;
+        Cell *place = next;
+        for (; place > begin && byColumn(cell, place[-1]); --place)
+            *place = place[-1];
+        *place = cell;
     }
 }
 
 void WireframeOutlineRaster::_sweepRow(int y, const Cell *begin, const Cell *end, QRgb colour,
                                        WireframeStrokeRuns &runs)
 {
-    _runPixels.clear();
+    _runEnd = -1;
     qint64 cover = 0;
     int x = 0;
     for (const Cell *cell = begin; cell != end;) {
@@ -334,7 +350,8 @@ void WireframeOutlineRaster::_sweepRow(int y, const Cell *begin, const Cell *end
             _addPixels(y, cellX, 1, area, colour, runs);
         x = cellX + 1;
     }
-    _flushRun(y, runs);
+    if (_runEnd >= 0)
+        runs.endRun();
 }
 
 void WireframeOutlineRaster::_addPixels(int y, int x, int count, qint64 area, QRgb colour,
@@ -344,20 +361,17 @@ void WireframeOutlineRaster::_addPixels(int y, int x, int count, qint64 area, QR
     const qint64 coverage = std::min<qint64>(std::abs(area >> (pixelBits * 2 + 1 - 8)), 255);
     if (coverage == 0)
         return;
-    const int runEnd = _runLeft + int(_runPixels.size());
-    if (!_runPixels.empty() && x - runEnd > gapLength)
-        _flushRun(y, runs);
-    if (_runPixels.empty())
-        _runLeft = x;
-    else
-        _runPixels.resize(size_t(x - _runLeft), 0);
-    _runPixels.resize(_runPixels.size() + size_t(count), scaled(colour, uint(coverage)));
-}
-
-void WireframeOutlineRaster::_flushRun(int y, WireframeStrokeRuns &runs)
-{
-    if (_runPixels.empty())
-        return;
-    runs.add(y, _runLeft, _runPixels.data(), int(_runPixels.size()));
-    _runPixels.clear();
+    if (_runEnd >= 0 && x - _runEnd > gapLength) {
+        runs.endRun();
+        _runEnd = -1;
+    }
+    if (_runEnd < 0) {
+        runs.startRun(y, x);
+        _runEnd = x;
+    }
+    for (; _runEnd < x; ++_runEnd)
+        runs.addPixel(0);
+    const QRgb pixel = scaled(colour, uint(coverage));
+    for (; _runEnd < x + count; ++_runEnd)
+        runs.addPixel(pixel);
 }

@@ -56,12 +56,13 @@ private:
     void _recordCell();
     // Writes the covered pixels of the cells' rows into `runs`.
     void _sweep(QRgb colour, WireframeStrokeRuns &runs);
+    // Sorts a row's cells by column.
+    static void _sortRow(Cell *begin, Cell *end);
     void _sweepRow(int y, const Cell *begin, const Cell *end, QRgb colour,
                    WireframeStrokeRuns &runs);
     // Adds `count` pixels of row y from column x with the coverage that twice this area (in
     // 1/256 of a pixel squared) gives.
     void _addPixels(int y, int x, int count, qint64 area, QRgb colour, WireframeStrokeRuns &runs);
-    void _flushRun(int y, WireframeStrokeRuns &runs);
 
     QSize _deviceSize;
     // The current point and the row it starts in, in 1/256 of a device pixel.
@@ -80,7 +81,6 @@ private:
     std::vector<int> _rowStarts;
     int _firstRow = 0;
     int _lastRow = 0;
-    // The pixels of the run being built along a row, from column `_runLeft`.
-    std::vector<QRgb> _runPixels;
-    int _runLeft = 0;
+    // One past the last column of the run being added along a row, or -1 before the row's first.
+    int _runEnd = -1;
 };

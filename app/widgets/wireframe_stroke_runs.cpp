@@ -103,9 +103,21 @@ void WireframeStrokeRuns::_takeRun(QRgb *from, QRgb *to, const QRgb *layerRow, i
 
 void WireframeStrokeRuns::add(int y, int left, const QRgb *pixels, int count)
 {
-    _runs.push_back({left, left + count, qsizetype(_pixels.size())});
-    _rows.push_back(y);
+    startRun(y, left);
     _pixels.insert(_pixels.end(), pixels, pixels + count);
+    endRun();
+}
+
+void WireframeStrokeRuns::startRun(int y, int left)
+{
+    _runs.push_back({left, left, qsizetype(_pixels.size())});
+    _rows.push_back(y);
+}
+
+void WireframeStrokeRuns::endRun()
+{
+    Run &run = _runs.back();
+    run.right = run.left + int(qsizetype(_pixels.size()) - run.offset);
 }
 
 void WireframeStrokeRuns::finish()

@@ -28,6 +28,11 @@ public:
     void take(QImage &layer, const QRect &box);
     // Adds `count` pixels of row y from column `left`, drawn after those added so far.
     void add(int y, int left, const QRgb *pixels, int count);
+    // Starts a run of row y at column `left`, drawn after those added so far: its pixels follow
+    // one by one, up to endRun().
+    void startRun(int y, int left);
+    void addPixel(QRgb pixel) { _pixels.push_back(pixel); }
+    void endRun();
     // Sorts the runs by row, keeping the order in which they were drawn; call before reading.
     void finish();
 
