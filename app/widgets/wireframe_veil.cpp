@@ -75,7 +75,8 @@ void WireframeVeil::prepare(QSize size, qreal devicePixelRatio)
     _veil = {};
     _colours.clear();
     _groundColours.clear();
-    QHash<QRgb, quint16> indices;
+    Indices indices;
+    indices.lastByAlpha.fill(-1);
     const QSize deviceSize = (QSizeF(size) * devicePixelRatio).toSize();
     QImage band(deviceSize.width(), bandHeight, QImage::Format_ARGB32_Premultiplied);
     band.setDevicePixelRatio(devicePixelRatio);
@@ -92,26 +93,32 @@ void WireframeVeil::prepare(QSize size, qreal devicePixelRatio)
     }
 }
 
-void WireframeVeil::_appendRow(const QRgb *pixels, int width, QHash<QRgb, quint16> &indices)
+void WireframeVeil::_appendRow(const QRgb *pixels, int width, Indices &indices)
 {
-    quint16 index = 0;
-    for (int x = 0; x < width; ++x) {
-        // Neighbours mostly share a colour: its index is looked up only where the colour changes.
-        if (x == 0 || pixels[x] != pixels[x - 1])
-            index = _colourIndex(pixels[x], indices);
-        _veil.append(x + 1, index);
+    // Neighbours mostly share a colour: a run is added, and its colour looked up, only where the
+    // colour changes.
+    int start = 0;
+    for (int x = 1; x <= width; ++x) {
+        if (x == width || pixels[x] != pixels[start]) {
+            _veil.append(x, _colourIndex(pixels[start], indices));
+            start = x;
+        }
     }
     _veil.endRow();
 }
 
-quint16 WireframeVeil::_colourIndex(QRgb colour, QHash<QRgb, quint16> &indices)
+quint16 WireframeVeil::_colourIndex(QRgb colour, Indices &indices)
 {
-    auto found = indices.constFind(colour);
-    if (found == indices.constEnd()) {
-        found = indices.insert(colour, quint16(_colours.size()));
+    int &last = indices.lastByAlpha[qAlpha(colour)];
+    if (last >= 0 && _colours[last] == colour)
+        return quint16(last);
+    auto found = indices.byColour.constFind(colour);
+    if (found == indices.byColour.constEnd()) {
+        found = indices.byColour.insert(colour, quint16(_colours.size()));
         _colours.append(colour);
         _groundColours.append(over(colour, background));
     }
+    last = *found;
     return *found;
 }
 

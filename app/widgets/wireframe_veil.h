@@ -5,6 +5,7 @@
 #include <QRadialGradient>
 #include <QRgb>
 #include <QSize>
+#include <array>
 #include <span>
 #include <utility>
 
@@ -57,9 +58,16 @@ private:
         // The run that holds pixel (x, y).
         const Run *find(int x, int y) const;
     };
-    void _appendRow(const QRgb *pixels, int width, QHash<QRgb, quint16> &indices);
+    // The palette's indices by colour, and the last colour found for each alpha: the veil's
+    // colours are one colour at many opacities, so the alpha mostly tells the colour.
+    struct Indices
+    {
+        QHash<QRgb, quint16> byColour;
+        std::array<int, 256> lastByAlpha;
+    };
+    void _appendRow(const QRgb *pixels, int width, Indices &indices);
     // The colour's index in the palettes, added to them if new.
-    quint16 _colourIndex(QRgb colour, QHash<QRgb, quint16> &indices);
+    quint16 _colourIndex(QRgb colour, Indices &indices);
 
     QSize _size;
     qreal _devicePixelRatio = 0;
