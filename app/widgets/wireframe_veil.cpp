@@ -97,12 +97,13 @@ void WireframeVeil::_appendRow(const QRgb *pixels, int width, Indices &indices)
 {
     // Neighbours mostly share a colour: a run is added, and its colour looked up, only where the
     // colour changes.
-    int start = 0;
-    for (int x = 1; x <= width; ++x) {
-        if (x == width || pixels[x] != pixels[start]) {
-            _veil.append(x, _colourIndex(pixels[start], indices));
-            start = x;
-        }
+    for (int start = 0; start < width;) {
+        const QRgb colour = pixels[start];
+        int end = start + 1;
+        while (end < width && pixels[end] == colour)
+            ++end;
+        _veil.append(end, _colourIndex(colour, indices));
+        start = end;
     }
     _veil.endRow();
 }
