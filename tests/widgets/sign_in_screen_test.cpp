@@ -2,6 +2,7 @@
 
 #include "screens/auth/sign_up_screen.h"
 #include "screens/auth/verify_screen.h"
+#include "theme/keyboard_focus.h"
 #include "widgets/orvane_progress.h"
 #include "widgets/wireframe_auth_background.h"
 
@@ -163,6 +164,58 @@ TEST_F(SignInScreenTest, EnterInTheEmailFieldDoesNotSubmit)
     QTest::qWait(100);
     EXPECT_TRUE(site.requests().isEmpty());
     EXPECT_FALSE(screen->isBusy());
+}
+
+TEST(AuthButtonTest, LooksLikeAThemedPushButtonInEveryState)
+{
+    OrvaneTheme::applyTo(*qApp);
+    using Kind = OrvaneTheme::ButtonKind;
+    for (const Kind kind : {Kind::filled, Kind::outlined, Kind::text}) {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *ours = new AuthButton(QStringLiteral("Sign in"), kind);
+        auto *plain = new QPushButton(QStringLiteral("Sign in"));
+        OrvaneTheme::stylePill(plain, kind);
+        plain->setAutoDefault(false);
+        plain->setFocusPolicy(Qt::StrongFocus);
+        for (QPushButton *button : {static_cast<QPushButton *>(ours), plain}) {
+            button->setFixedWidth(300);
+            layout->addWidget(button);
+        }
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto same = [&](const char *state) {
+            EXPECT_TRUE(ours->grab().toImage() == plain->grab().toImage())
+                << "kind " << int(kind) << ", " << state;
+        };
+        same("idle");
+        // One control is under the pointer at a time.
+        const QImage idle = ours->grab().toImage();
+        QTest::mouseMove(ours);
+        const QImage oursHovered = ours->grab().toImage();
+        QTest::mouseMove(plain);
+        EXPECT_TRUE(oursHovered == plain->grab().toImage()) << "kind " << int(kind) << ", hovered";
+        EXPECT_TRUE(oursHovered != idle) << "kind " << int(kind) << " shows no hover look";
+        QTest::mouseMove(&window, QPoint(1, 1));
+        same("left");
+        ours->setDown(true);
+        plain->setDown(true);
+        same("pressed");
+        ours->setDown(false);
+        plain->setDown(false);
+        // One control has the focus at a time; the window gave it to the first one.
+        ours->clearFocus();
+        ours->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(KeyboardFocus::isShown(ours));
+        const QImage oursFocused = ours->grab().toImage();
+        plain->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(KeyboardFocus::isShown(plain));
+        EXPECT_TRUE(oursFocused == plain->grab().toImage()) << "kind " << int(kind) << ", focused";
+        ours->setEnabled(false);
+        plain->setEnabled(false);
+        same("disabled");
+    }
 }
 
 TEST_F(SignInScreenTest, TheEyeShowsAndHidesThePasswordWithoutLosingIt)

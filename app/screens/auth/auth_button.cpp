@@ -4,6 +4,7 @@
 #include "widgets/orvane_progress.h"
 
 #include <QKeyEvent>
+#include <QStylePainter>
 
 namespace {
 
@@ -14,7 +15,12 @@ constexpr qreal spinnerStroke = 2;
 
 AuthButton::AuthButton(const QString &label, OrvaneTheme::ButtonKind kind, QWidget *parent)
     : QPushButton(label, parent), _label(label),
-      _spinner(new OrvaneCircularProgress(spinnerSize, spinnerStroke, this))
+      _spinner(new OrvaneCircularProgress(spinnerSize, spinnerStroke, this)),
+      _background([this](QPainter &painter, const QRectF &rect) {
+          QStyleOptionButton option = _backgroundOption;
+          option.rect = rect.toRect();
+          style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+      })
 {
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
@@ -52,4 +58,44 @@ void AuthButton::resizeEvent(QResizeEvent *event)
 bool AuthButton::focusNextPrevChild(bool next)
 {
     return KeyboardFocus::releaseIfUnusable(this) || QPushButton::focusNextPrevChild(next);
+}
+
+void AuthButton::paintEvent(QPaintEvent *)
+{
+    // The parts of a push button in the style's order: background, label, focus frame.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    _paintBackground(painter, option);
+    QStyleOptionButton label = option;
+    label.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    painter.drawControl(QStyle::CE_PushButtonLabel, label);
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+void AuthButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        _background.forget();
+    QPushButton::changeEvent(event);
+}
+
+void AuthButton::_paintBackground(QPainter &painter, const QStyleOptionButton &option)
+{
+    // The style sheet's look follows the state and the keyboard focus property.
+    const bool keyboardFocus = property(KeyboardFocus::property).toBool();
+    if (option.state != _backgroundOption.state || keyboardFocus != _backgroundKeyboardFocus) {
+        _background.forget();
+        _backgroundOption = option;
+        _backgroundKeyboardFocus = keyboardFocus;
+    }
+    // Rounded ends are at most half the height wide.
+    const int end = height() / 2 + 1;
+    if (!_background.draw(painter, rect(), end))
+        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
 }

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "theme/orvane_theme.h"
+#include "theme/three_patch.h"
 
 #include <QPushButton>
+#include <QStyleOptionButton>
 
 class OrvaneCircularProgress;
 
 // A button of the account screens in one of the theme's looks. Enter and Space press it when it
 // has the keyboard focus. While busy it is disabled, drops its focus rather than hand it on to the
-// next control, and shows a small spinner (22 by 22, stroke 2) instead of its label.
+// next control, and shows a small spinner (22 by 22, stroke 2) instead of its label. Its
+// background is drawn from a picture of its ends made once per look, since the animation behind
+// the account screens repaints it with every frame.
 class AuthButton : public QPushButton
 {
     Q_OBJECT
@@ -24,9 +28,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void _paintBackground(QPainter &painter, const QStyleOptionButton &option);
+
     QString _label;
     bool _busy = false;
     OrvaneCircularProgress *_spinner;
+    ThreePatch _background;
+    // The look the background's picture shows.
+    QStyleOptionButton _backgroundOption;
+    bool _backgroundKeyboardFocus = false;
 };

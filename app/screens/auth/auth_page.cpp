@@ -4,11 +4,11 @@
 #include "theme/orvane_icons.h"
 #include "theme/orvane_logo.h"
 #include "theme/orvane_theme.h"
+#include "widgets/see_through_scroll_area.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,15 +79,13 @@ AuthPage::AuthPage(bool backAction, bool scrollable, QWidget *parent)
         layout->addWidget(content, 1);
         return;
     }
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = new SeeThroughScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves between the controls; the area follows the focused one.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(content);
-    // Both fill themselves by default; what lies below the page must show through.
-    scroll->viewport()->setAutoFillBackground(false);
+    // It fills itself by default; what lies below the page must show through.
     content->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 }
