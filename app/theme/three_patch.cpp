@@ -2,16 +2,14 @@
 
 #include <QPainter>
 
-ThreePatch::ThreePatch(Paint paint) : _paint(std::move(paint)) {}
-
-bool ThreePatch::draw(QPainter &painter, const QRect &rect, int end)
+bool ThreePatch::draw(QPainter &painter, const QRect &rect, int end, const Paint &paint)
 {
     if (rect.width() < 2 * end + 1)
         return false;
     const qreal ratio = painter.device()->devicePixelRatioF();
     if (_picture.isNull() || _end != end || _picture.height() != qRound(rect.height() * ratio) ||
         _picture.devicePixelRatio() != ratio)
-        _makePicture(end, rect.height(), ratio);
+        _makePicture(end, rect.height(), ratio, paint);
     if (_blank)
         return true;
 
@@ -40,14 +38,14 @@ void ThreePatch::forget()
     _picture = QPixmap();
 }
 
-void ThreePatch::_makePicture(int end, int height, qreal ratio)
+void ThreePatch::_makePicture(int end, int height, qreal ratio, const Paint &paint)
 {
     _end = end;
     QImage image(QSize(2 * end + 1, height) * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    _paint(painter, QRectF(0, 0, 2 * end + 1, height));
+    paint(painter, QRectF(0, 0, 2 * end + 1, height));
     painter.end();
 
     _blank = true;

@@ -18,18 +18,16 @@ public:
     // Paints the shape filling `rect`.
     using Paint = std::function<void(QPainter &painter, const QRectF &rect)>;
 
-    explicit ThreePatch(Paint paint);
-
-    // Draws the shape filling `rect`, with ends `end` pixels wide. Returns false, drawing
-    // nothing, when `rect` is narrower than both ends and a middle column.
-    bool draw(QPainter &painter, const QRect &rect, int end);
+    // Draws the shape filling `rect`, with ends `end` pixels wide; `paint` makes the picture when
+    // there is none for this height yet. Returns false, drawing nothing, when `rect` is narrower
+    // than both ends and a middle column.
+    bool draw(QPainter &painter, const QRect &rect, int end, const Paint &paint);
     // Drops the picture, for a shape that now looks different.
     void forget();
 
 private:
-    void _makePicture(int end, int height, qreal ratio);
+    void _makePicture(int end, int height, qreal ratio, const Paint &paint);
 
-    Paint _paint;
     int _end = 0;
     QPixmap _picture;
     // Nothing to draw: the picture is fully transparent.

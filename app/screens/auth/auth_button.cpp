@@ -4,6 +4,7 @@
 #include "widgets/orvane_progress.h"
 
 #include <QKeyEvent>
+#include <QStyleOption>
 #include <QStylePainter>
 
 namespace {
@@ -15,12 +16,7 @@ constexpr qreal spinnerStroke = 2;
 
 AuthButton::AuthButton(const QString &label, OrvaneTheme::ButtonKind kind, QWidget *parent)
     : QPushButton(label, parent), _label(label),
-      _spinner(new OrvaneCircularProgress(spinnerSize, spinnerStroke, this)),
-      _background([this](QPainter &painter, const QRectF &rect) {
-          QStyleOptionButton option = _backgroundOption;
-          option.rect = rect.toRect();
-          style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
-      })
+      _spinner(new OrvaneCircularProgress(spinnerSize, spinnerStroke, this))
 {
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
@@ -85,17 +81,27 @@ void AuthButton::changeEvent(QEvent *event)
     QPushButton::changeEvent(event);
 }
 
+bool AuthButton::event(QEvent *event)
+{
+    // The style sheet's looks also follow the button's properties (its kind, the keyboard focus).
+    if (event->type() == QEvent::DynamicPropertyChange)
+        _background.forget();
+    return QPushButton::event(event);
+}
+
 void AuthButton::_paintBackground(QPainter &painter, const QStyleOptionButton &option)
 {
-    // The style sheet's look follows the state and the keyboard focus property.
-    const bool keyboardFocus = property(KeyboardFocus::property).toBool();
-    if (option.state != _backgroundOption.state || keyboardFocus != _backgroundKeyboardFocus) {
+    if (option.state != _backgroundState) {
         _background.forget();
-        _backgroundOption = option;
-        _backgroundKeyboardFocus = keyboardFocus;
+        _backgroundState = option.state;
     }
     // Rounded ends are at most half the height wide.
     const int end = height() / 2 + 1;
-    if (!_background.draw(painter, rect(), end))
+    const auto paint = [&](QPainter &picture, const QRectF &rect) {
+        QStyleOptionButton ends = option;
+        ends.rect = rect.toRect();
+        style()->drawControl(QStyle::CE_PushButtonBevel, &ends, &picture, this);
+    };
+    if (!_background.draw(painter, rect(), end, paint))
         style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
 }

@@ -4,9 +4,10 @@
 #include "theme/three_patch.h"
 
 #include <QPushButton>
-#include <QStyleOptionButton>
+#include <QStyle>
 
 class OrvaneCircularProgress;
+class QStyleOptionButton;
 
 // A button of the account screens in one of the theme's looks. Enter and Space press it when it
 // has the keyboard focus. While busy it is disabled, drops its focus rather than hand it on to the
@@ -30,6 +31,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void _paintBackground(QPainter &painter, const QStyleOptionButton &option);
@@ -38,7 +40,6 @@ private:
     bool _busy = false;
     OrvaneCircularProgress *_spinner;
     ThreePatch _background;
-    // The look the background's picture shows.
-    QStyleOptionButton _backgroundOption;
-    bool _backgroundKeyboardFocus = false;
+    // The state whose look the background's picture shows.
+    QStyle::State _backgroundState = QStyle::State_None;
 };
