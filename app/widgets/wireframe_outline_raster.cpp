@@ -145,7 +145,7 @@ void WireframeOutlineRaster::_moveTo(QPointF point, qreal devicePixelRatio)
     _cellCover = 0;
     _x = fixedPoint(point.x() * devicePixelRatio);
     _y = fixedPoint(point.y() * devicePixelRatio);
-    _lastEy = positionOf(cellOf(_y));
+    _rowTop = positionOf(cellOf(_y));
     _cellOutside = true;
     _setCell(cellOf(_x), cellOf(_y));
 }
@@ -157,9 +157,10 @@ void WireframeOutlineRaster::_lineTo(QPointF point, qreal devicePixelRatio)
 
 void WireframeOutlineRaster::_renderLine(qint64 toX, qint64 toY)
 {
-    qint64 ey1 = cellOf(_lastEy);
+    // ey: the rows of the ends, fy: their heights within those rows.
+    qint64 ey1 = cellOf(_rowTop);
     const qint64 ey2 = cellOf(toY);
-    const qint64 fy1 = _y - _lastEy;
+    const qint64 fy1 = _y - _rowTop;
     const qint64 fy2 = toY - positionOf(ey2);
     qint64 dx = toX - _x;
     qint64 dy = toY - _y;
@@ -168,7 +169,7 @@ void WireframeOutlineRaster::_renderLine(qint64 toX, qint64 toY)
     if (std::min(ey1, ey2) >= _deviceSize.height() || std::max(ey1, ey2) < 0) {
         _x = toX;
         _y = toY;
-        _lastEy = positionOf(ey2);
+        _rowTop = positionOf(ey2);
         return;
     }
     if (ey1 == ey2) {
@@ -205,7 +206,7 @@ void WireframeOutlineRaster::_renderLine(qint64 toX, qint64 toY)
     }
     _x = toX;
     _y = toY;
-    _lastEy = positionOf(ey2);
+    _rowTop = positionOf(ey2);
 }
 
 void WireframeOutlineRaster::_renderScanline(qint64 ey, qint64 x1, qint64 y1, qint64 x2, qint64 y2)

@@ -65,10 +65,10 @@ private:
     void _addPixels(int y, int x, int count, qint64 area, QRgb colour, WireframeStrokeRuns &runs);
 
     QSize _deviceSize;
-    // The current point and the row it starts in, in 1/256 of a device pixel.
+    // The current point, and the top of its row, in 1/256 of a device pixel.
     qint64 _x = 0;
     qint64 _y = 0;
-    qint64 _lastEy = 0;
+    qint64 _rowTop = 0;
     // The cell being added to.
     qint64 _cellX = 0;
     qint64 _cellY = 0;
@@ -79,8 +79,6 @@ private:
     std::vector<Cell> _cells;
     std::vector<Cell> _sortedCells;
     std::vector<int> _rowStarts;
-    int _firstRow = 0;
-    int _lastRow = 0;
     // One past the last column of the run being added along a row, or -1 before the row's first.
     int _runEnd = -1;
 };
