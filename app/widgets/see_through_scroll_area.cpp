@@ -13,8 +13,8 @@ SeeThroughScrollArea::SeeThroughScrollArea(QWidget *parent) : QScrollArea(parent
 bool SeeThroughScrollArea::event(QEvent *event)
 {
     // The area itself paints only its frame and the corner between two scroll bars.
-    const bool corner = horizontalScrollBar()->isVisible() && verticalScrollBar()->isVisible();
-    if (event->type() == QEvent::Paint && frameShape() == QFrame::NoFrame && !corner)
+    if (event->type() == QEvent::Paint && frameShape() == QFrame::NoFrame &&
+        !(horizontalScrollBar()->isVisible() && verticalScrollBar()->isVisible()))
         return true;
     return QScrollArea::event(event);
 }
