@@ -1,7 +1,7 @@
 // The sign-in screen's animated backdrop: the processor time of one frame drawn from the
 // backdrop's caches, against the same frame stroked line by line, alternating in rounds, at
 // 1100 x 760 and at device pixel ratios 1 and 2; then the whole sign-in screen repainted for each
-// frame of its animation.
+// frame of its animation, back to back and paced at 60 frames per second as the program paints.
 //
 //   wireframe_bench [rounds, default 7] [frames per round, default 60]
 #include "machine_load.h"
@@ -14,8 +14,10 @@
 #include "widgets/wireframe_veil.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
+#include <QThread>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -26,6 +28,8 @@
 namespace {
 
 const QSize windowSize(1100, 760);
+// One frame at 60 frames per second.
+constexpr qint64 frameNs = 1'000'000'000 / 60;
 
 // Processor time of this process, in milliseconds: the raster engine spreads large fills over
 // a pool of threads.
@@ -88,7 +92,9 @@ void compareBackdrops(qreal ratio, int rounds, int frames)
                                        : QStringLiteral("cached <= 16.7 ms per frame (60 fps)"))));
 }
 
-// The whole sign-in screen repainted (backdrop and form) for each frame of its animation.
+// The whole sign-in screen repainted (backdrop and form) for each frame of its animation: back to
+// back, and paced at 60 frames per second as the program paints them, where each frame finds the
+// processor's caches cooled by the pause before it.
 void measureScreen(int frames)
 {
     SignInScreen screen;
@@ -98,14 +104,22 @@ void measureScreen(int frames)
         return;
     QVariantAnimation *controller = screen.background()->controller();
     controller->pause();
-    const double ms = cpuMsPerFrame(frames, 0, [&](qreal t) {
-        controller->setCurrentTime(int(t * WireframeAuthBackground::cycleMs));
-        screen.repaint();
-    });
-    std::printf("sign-in screen, %d x %d at ratio %.0f: %.2f ms CPU per repainted frame, %.0f %% "
-                "of one core at 60 frames per second\n",
-                windowSize.width(), windowSize.height(), screen.devicePixelRatioF(), ms,
-                ms * 60 / 10);
+    for (const bool paced : {false, true}) {
+        QElapsedTimer clock;
+        clock.start();
+        const double ms = cpuMsPerFrame(frames, 0, [&](qreal t) {
+            controller->setCurrentTime(int(t * WireframeAuthBackground::cycleMs));
+            screen.repaint();
+            if (paced) {
+                const qint64 next = (clock.nsecsElapsed() / frameNs + 1) * frameNs;
+                QThread::usleep(quint64((next - clock.nsecsElapsed()) / 1000));
+            }
+        });
+        std::printf("sign-in screen, %d x %d at ratio %.0f, %s: %.2f ms CPU per repainted frame, "
+                    "%.0f %% of one core at 60 frames per second\n",
+                    windowSize.width(), windowSize.height(), screen.devicePixelRatioF(),
+                    paced ? "paced at 60 fps" : "back to back", ms, ms * 60 / 10);
+    }
 }
 
 } // namespace
