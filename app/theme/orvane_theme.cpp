@@ -10,9 +10,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
 
 namespace {
 
@@ -187,19 +184,6 @@ QPalette palette(const OrvaneTheme &theme)
     return result;
 }
 
-// A label shows rich text through a document of its own, filled when its size is first asked
-// for. The lines of a document drop their shaped glyphs after each paint and shape the text again
-// on the next one; a paragraph over an animation is repainted with every frame, so its lines keep
-// their glyphs.
-void keepShapedLines(QLabel *label)
-{
-    label->sizeHint();
-    for (QTextDocument *document : label->findChildren<QTextDocument *>()) {
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            block.layout()->setCacheEnabled(true);
-    }
-}
-
 void repolish(QWidget *widget)
 {
     widget->style()->unpolish(widget);
@@ -361,7 +345,6 @@ void OrvaneTheme::setParagraph(QLabel *label, const QString &text, const OrvaneT
                        .arg(lineHeight)
                        .arg(text.toHtmlEscaped()));
     label->setAccessibleName(text);
-    keepShapedLines(label);
 }
 
 void OrvaneTheme::stylePill(QPushButton *button, ButtonKind kind)
