@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -47,6 +48,23 @@ inline QRgb folded(QRgb pixel, QRgb veil, QRgb veiled)
         return std::min((sum + 127) / 255, 255u) << shift;
     };
     return 0xff000000 | channel(16) | channel(8) | channel(0);
+}
+
+// Fills [from, to) with one colour. The veil's runs are short, a dozen pixels on average, so four
+// pixels are written at a time and the last four may overlap the ones before, instead of
+// lining up and finishing pixel by pixel.
+inline void fillRun(QRgb *from, QRgb *to, QRgb colour)
+{
+    if (to - from < 4) {
+        while (from < to)
+            *from++ = colour;
+        return;
+    }
+    const QRgb four[4] = {colour, colour, colour, colour};
+    QRgb *const last = to - 4;
+    for (; from < last; from += 4)
+        std::memcpy(from, four, sizeof four);
+    std::memcpy(last, four, sizeof four);
 }
 
 // Whether a run ends after column x.
@@ -193,7 +211,7 @@ void WireframeVeil::fillGround(QRgb *target, int y, int left, int right) const
         return;
     for (const Run *run = _veil.find(left, y); left < right; ++run) {
         const int stop = std::min(right, int(run->end));
-        std::fill(target + left, target + stop, _groundColours[run->colour]);
+        fillRun(target + left, target + stop, _groundColours[run->colour]);
         left = stop;
     }
 }
