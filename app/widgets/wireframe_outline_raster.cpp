@@ -1,5 +1,6 @@
 #include "widgets/wireframe_outline_raster.h"
 
+#include "widgets/premultiplied_pixel.h"
 #include "widgets/wireframe_stroke_runs.h"
 
 #include <QLineF>
@@ -13,8 +14,6 @@ namespace {
 // Positions are kept in steps of 1/256 of a device pixel.
 constexpr int pixelBits = 8;
 constexpr qint64 onePixel = qint64(1) << pixelBits;
-// Pieces of a row closer than this many transparent pixels are kept as one run.
-constexpr int gapLength = 8;
 
 // The cell (pixel) a position is in.
 qint64 cellOf(qint64 position)
@@ -31,16 +30,6 @@ qint64 positionOf(qint64 cell)
 qint64 fixedPoint(qreal device)
 {
     return qint64(qRound(device * 64)) * (onePixel / 64);
-}
-
-// Each channel times coverage / 255, rounded as Qt's raster engine rounds.
-QRgb scaled(QRgb colour, uint coverage)
-{
-    uint redBlue = (colour & 0xff00ff) * coverage;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint alphaGreen = ((colour >> 8) & 0xff00ff) * coverage;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return alphaGreen | redBlue;
 }
 
 // A quotient rounded down, and the remainder that goes with it (0 <= remainder < divisor).
@@ -362,7 +351,7 @@ void WireframeOutlineRaster::_addPixels(int y, int x, int count, qint64 area, QR
     const qint64 coverage = std::min<qint64>(std::abs(area >> (pixelBits * 2 + 1 - 8)), 255);
     if (coverage == 0)
         return;
-    if (_runEnd >= 0 && x - _runEnd > gapLength) {
+    if (_runEnd >= 0 && x - _runEnd > WireframeStrokeRuns::gapLength) {
         runs.endRun();
         _runEnd = -1;
     }
@@ -372,7 +361,7 @@ void WireframeOutlineRaster::_addPixels(int y, int x, int count, qint64 area, QR
     }
     for (; _runEnd < x; ++_runEnd)
         runs.addPixel(0);
-    const QRgb pixel = scaled(colour, uint(coverage));
+    const QRgb pixel = multipliedPixel(colour, uint(coverage));
     for (; _runEnd < x + count; ++_runEnd)
         runs.addPixel(pixel);
 }

@@ -7,9 +7,6 @@
 
 namespace {
 
-// Pieces of a row closer than this many transparent pixels are kept as one run.
-constexpr int gapLength = 8;
-
 // The first pixel from `from` on that is not fully transparent, or `to`: eight at a time where
 // all are transparent, as most of a stroke's box is.
 QRgb *firstDrawn(QRgb *from, QRgb *to)

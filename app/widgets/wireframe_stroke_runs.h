@@ -13,6 +13,9 @@ class QRect;
 class WireframeStrokeRuns
 {
 public:
+    // Pieces of a row closer than this many transparent pixels are kept as one run.
+    static constexpr int gapLength = 8;
+
     struct Run
     {
         int left;

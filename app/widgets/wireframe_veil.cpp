@@ -1,5 +1,7 @@
 #include "widgets/wireframe_veil.h"
 
+#include "widgets/premultiplied_pixel.h"
+
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -18,20 +20,10 @@ QColor backgroundAt(qreal opacity)
     return color;
 }
 
-// Each channel of a premultiplied pixel times alpha / 255, rounded as Qt's blends round.
-inline QRgb multiplied(QRgb pixel, uint alpha)
-{
-    uint redBlue = (pixel & 0xff00ff) * alpha;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint alphaGreen = ((pixel >> 8) & 0xff00ff) * alpha;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return alphaGreen | redBlue;
-}
-
 // A premultiplied colour over a pixel.
 inline QRgb over(QRgb colour, QRgb pixel)
 {
-    return colour + multiplied(pixel, 255 - qAlpha(colour));
+    return colour + multipliedPixel(pixel, 255 - qAlpha(colour));
 }
 
 // The premultiplied `pixel` as if drawn under the premultiplied `veil` onto `veiled`, an opaque
@@ -173,7 +165,7 @@ void WireframeVeil::blend(const QRgb *source, QRgb *target, int y, int left, int
             const QRgb colour = _colours[run->colour];
             const uint inverseAlpha = 255 - qAlpha(colour);
             for (const int runStop = std::min(stop, int(run->end)); x < runStop; ++x)
-                target[x] = colour + multiplied(source[x], inverseAlpha);
+                target[x] = colour + multipliedPixel(source[x], inverseAlpha);
             if (x == stop)
                 break;
         }
@@ -194,9 +186,9 @@ void WireframeVeil::blendUnder(const QRgb *layer, const QRgb *unveiled, QRgb *ta
             ++run;
         const QRgb veil = _colours[run->colour];
         const uint inverseAlpha = 255 - qAlpha(veil);
-        if (target[i] == veil + multiplied(unveiled[i], inverseAlpha)) {
+        if (target[i] == veil + multipliedPixel(unveiled[i], inverseAlpha)) {
             // The first stroke here: the same arithmetic as blending it and then the veil.
-            target[i] = veil + multiplied(over(pixel, unveiled[i]), inverseAlpha);
+            target[i] = veil + multipliedPixel(over(pixel, unveiled[i]), inverseAlpha);
         } else {
             // Over an earlier stroke, whose colour before the veil is gone: the veil's share is
             // folded in, rounded once.
