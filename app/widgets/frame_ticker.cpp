@@ -20,11 +20,11 @@ double refreshPeriodMs()
 
 FrameTicker::FrameTicker(QObject *parent) : QAnimationDriver(parent) {}
 
-void FrameTicker::installForApplication()
+FrameTicker *FrameTicker::installForApplication()
 {
     static FrameTicker *ticker = nullptr;
     if (ticker)
-        return;
+        return ticker;
     ticker = new FrameTicker;
     ticker->install();
     // Removed while the application still has its event dispatcher: Qt's own driver, which
@@ -33,6 +33,7 @@ void FrameTicker::installForApplication()
         delete ticker;
         ticker = nullptr;
     });
+    return ticker;
 }
 
 void FrameTicker::start()

@@ -16,8 +16,8 @@ class FrameTicker : public QAnimationDriver
 public:
     explicit FrameTicker(QObject *parent = nullptr);
 
-    // Makes a ticker the driver of every animation of the application, once.
-    static void installForApplication();
+    // Makes a ticker the driver of every animation of the application, once, and gives it.
+    static FrameTicker *installForApplication();
 
 protected:
     void start() override;
