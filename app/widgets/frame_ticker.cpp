@@ -62,8 +62,8 @@ void FrameTicker::timerEvent(QTimerEvent *event)
 
 void FrameTicker::_scheduleNextTick()
 {
-    // A tick that came late is followed at once by the next, never by two at the same time:
-    // frames that were missed stay missed.
+    // After a late tick the next one comes at its time on the schedule, not the ones that were
+    // missed: a busy moment never leads to a burst of frames.
     const double nextTickMs = double(_ticks + 1) * _periodMs;
     const double now = double(_clock.nsecsElapsed()) / 1e6;
     if (nextTickMs < now)
