@@ -1,8 +1,9 @@
 // The real program against a bare Qt Widgets program with a fixed 1100 x 760 window and a label
 // (bench/reference, built with this benchmark): the time from the process start to the first
 // painted frame, the peak memory, and the processor time while each is left alone on its first
-// screen (the program's is the sign-in screen: it starts with an empty home folder). The two
-// alternate in every round.
+// screen (the program's is the sign-in screen: it starts with an empty home folder), with the
+// program's repaints a second and processor time per repaint, which a busy machine does not
+// lower. The two alternate in every round.
 //
 //   program_bench [rounds, default 5] [idle seconds, default 5]
 #include "machine_load.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +29,8 @@ struct Run
     double startupMs = -1;
     double peakMiB = -1;
     double idleCpuPercent = -1;
+    // Repaints of the window a second while left alone.
+    double framesPerSecond = -1;
     QStringList libraries;
 };
 
@@ -47,6 +51,20 @@ double cpuSeconds(qint64 pid)
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
            double(sysconf(_SC_CLK_TCK));
+}
+
+// The probe's count of the window's repaints, from the first eight bytes of its file.
+double frameCount(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.read(sizeof(quint64));
+    if (bytes.size() != sizeof(quint64))
+        return -1;
+    quint64 count = 0;
+    std::memcpy(&count, bytes.constData(), sizeof count);
+    return double(count);
 }
 
 double peakMiB(qint64 pid)
@@ -77,12 +95,14 @@ Run measure(const QString &program, int idleSeconds)
 {
     QTemporaryDir home;
     const QString probeFile = home.filePath(QStringLiteral("first-frame"));
+    const QString framesFile = home.filePath(QStringLiteral("frames"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FIRST_FRAME_PROBE));
     environment.insert(QStringLiteral("ORVANE_BENCH_FIRST_FRAME"), probeFile);
+    environment.insert(QStringLiteral("ORVANE_BENCH_FRAMES"), framesFile);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -103,9 +123,13 @@ Run measure(const QString &program, int idleSeconds)
     // Left alone after a second to settle.
     QThread::sleep(1);
     const double before = cpuSeconds(process.processId());
+    const double framesBefore = frameCount(framesFile);
     QThread::sleep(idleSeconds);
     const double after = cpuSeconds(process.processId());
+    const double framesAfter = frameCount(framesFile);
     run.idleCpuPercent = (after - before) / idleSeconds * 100;
+    if (framesBefore >= 0 && framesAfter >= 0)
+        run.framesPerSecond = (framesAfter - framesBefore) / idleSeconds;
     run.peakMiB = peakMiB(process.processId());
     run.libraries = mappedLibraries(process.processId());
     process.kill();
@@ -126,6 +150,8 @@ int main(int argc, char **argv)
     RatioRounds memory(QStringLiteral("peak memory, program/bare window"));
     Samples programCpu;
     Samples bareCpu;
+    Samples programFrameRate;
+    Samples programFrameCpuMs;
     bool complete = true;
     Run lastOurs;
     Run lastBare;
@@ -146,16 +172,32 @@ int main(int argc, char **argv)
         memory.add(ours.peakMiB, bare.peakMiB);
         programCpu.add(ours.idleCpuPercent);
         bareCpu.add(bare.idleCpuPercent);
-        std::printf("round %d: start-up %.0f ms vs %.0f ms; peak %.1f MiB vs %.1f MiB; left alone "
-                    "%.1f %% vs %.1f %% of one core\n",
-                    round + 1, ours.startupMs, bare.startupMs, ours.peakMiB, bare.peakMiB,
-                    ours.idleCpuPercent, bare.idleCpuPercent);
+        // Processor time per repaint: a busy machine lowers the rate, not this.
+        const double frameCpuMs =
+            ours.framesPerSecond > 0 ? ours.idleCpuPercent * 10 / ours.framesPerSecond : -1;
+        if (frameCpuMs >= 0) {
+            programFrameRate.add(ours.framesPerSecond);
+            programFrameCpuMs.add(frameCpuMs);
+        }
+        std::printf(
+            "round %d: start-up %.0f ms vs %.0f ms; peak %.1f MiB vs %.1f MiB; left alone "
+            "%.1f %% vs %.1f %% of one core, the program at %.1f repaints a second, %.2f ms "
+            "per repaint\n",
+            round + 1, ours.startupMs, bare.startupMs, ours.peakMiB, bare.peakMiB,
+            ours.idleCpuPercent, bare.idleCpuPercent, ours.framesPerSecond, frameCpuMs);
     }
     std::printf("%s\n", qPrintable(startup.summary(QStringLiteral("<= 1.30"))));
     std::printf("%s\n", qPrintable(memory.summary(QStringLiteral("<= 1.25"))));
     std::printf("left alone on its first screen: program median %.1f %% (%.1f-%.1f), bare window "
                 "median %.1f %% of one core; goal: program <= 15 %%\n",
                 programCpu.median(), programCpu.lowest(), programCpu.highest(), bareCpu.median());
+    if (programFrameRate.count() > 0) {
+        std::printf("the program left alone: median %.1f repaints a second (%.1f-%.1f), %.2f ms of "
+                    "processor time per repaint (%.2f-%.2f)\n",
+                    programFrameRate.median(), programFrameRate.lowest(),
+                    programFrameRate.highest(), programFrameCpuMs.median(),
+                    programFrameCpuMs.lowest(), programFrameCpuMs.highest());
+    }
     QStringList beyondBare = lastOurs.libraries;
     for (const QString &name : lastBare.libraries)
         beyondBare.removeAll(name);

@@ -1,23 +1,30 @@
 // Loaded into a program with LD_PRELOAD by program_bench: once the program's first frame that
 // holds a label is drawn, writes the monotonic clock's milliseconds (std::chrono::steady_clock)
-// into the file that ORVANE_BENCH_FIRST_FRAME names. Without that variable it does nothing.
+// into the file that ORVANE_BENCH_FIRST_FRAME names. Without that variable it does nothing. From
+// then on it counts the window's repaints in the first eight bytes of the file that
+// ORVANE_BENCH_FRAMES names, mapped shared, so that counting costs no system call per frame.
 //
 // The label's paint event comes before the label draws its text, and in a window that is only a
 // label, before anything is drawn. So the time is taken in a queued call, which runs once the
 // whole frame, the label's text included, has been painted and flushed.
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QSaveFile>
+#include <QWidget>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <new>
 
 namespace {
 
 class FirstFrameProbe : public QObject
 {
 public:
-    explicit FirstFrameProbe(QString path)
-        : QObject(QCoreApplication::instance()), _path(std::move(path))
+    explicit FirstFrameProbe(QString path, const QString &framesPath)
+        : QObject(QCoreApplication::instance()), _path(std::move(path)), _frames(framesPath)
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -25,8 +32,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && qobject_cast<QLabel *>(watched)) {
+        if (event->type() == QEvent::UpdateRequest && _frameCount) {
+            _frameCount->fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        if (event->type() == QEvent::Paint && qobject_cast<QLabel *>(watched) && !_seenFirst) {
+            _seenFirst = true;
             QCoreApplication::instance()->removeEventFilter(this);
+            // The window's repaints start with an update request sent to the window alone.
+            countFrames(static_cast<QWidget *>(watched)->window());
             QMetaObject::invokeMethod(this, &FirstFrameProbe::noteFrameDrawn, Qt::QueuedConnection);
         }
         return false;
@@ -45,14 +59,28 @@ private:
         }
     }
 
+    void countFrames(QWidget *window)
+    {
+        if (!_frames.open(QIODevice::ReadWrite) || !_frames.resize(sizeof(std::uint64_t)))
+            return;
+        uchar *mapped = _frames.map(0, sizeof(std::uint64_t));
+        if (!mapped)
+            return;
+        _frameCount = new (mapped) std::atomic<std::uint64_t>(0);
+        window->installEventFilter(this);
+    }
+
     QString _path;
+    QFile _frames;
+    std::atomic<std::uint64_t> *_frameCount = nullptr;
+    bool _seenFirst = false;
 };
 
 void startProbe()
 {
     const QString path = qEnvironmentVariable("ORVANE_BENCH_FIRST_FRAME");
     if (!path.isEmpty())
-        new FirstFrameProbe(path);
+        new FirstFrameProbe(path, qEnvironmentVariable("ORVANE_BENCH_FRAMES"));
 }
 
 } // namespace
