@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QSaveFile>
 #include <QWidget>
 #include <atomic>
@@ -39,8 +40,7 @@ protected:
         if (event->type() == QEvent::Paint && qobject_cast<QLabel *>(watched) && !_seenFirst) {
             _seenFirst = true;
             QCoreApplication::instance()->removeEventFilter(this);
-            // The window's repaints start with an update request sent to the window alone.
-            countFrames(static_cast<QWidget *>(watched)->window());
+            _window = static_cast<QWidget *>(watched)->window();
             QMetaObject::invokeMethod(this, &FirstFrameProbe::noteFrameDrawn, Qt::QueuedConnection);
         }
         return false;
@@ -57,8 +57,12 @@ private:
                 std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
             file.commit();
         }
+        // Only after the time is taken, so that the first frame does not pay for it.
+        if (_window)
+            countFrames(_window);
     }
 
+    // The window's repaints start with an update request sent to the window alone.
     void countFrames(QWidget *window)
     {
         if (!_frames.open(QIODevice::ReadWrite) || !_frames.resize(sizeof(std::uint64_t)))
@@ -71,6 +75,7 @@ private:
     }
 
     QString _path;
+    QPointer<QWidget> _window;
     QFile _frames;
     std::atomic<std::uint64_t> *_frameCount = nullptr;
     bool _seenFirst = false;
