@@ -22,6 +22,11 @@ WireframeAuthBackground::WireframeAuthBackground(QWidget *content, QWidget *pare
     connect(_controller, &QVariantAnimation::valueChanged, this, &WireframeAuthBackground::_onTick);
     _controller->start();
     _followVisibility();
+    // Built inside a window, the backdrop will most likely fill it: its veil is made meanwhile.
+    if (parent) {
+        const QWidget *top = window();
+        _backdrop.prepareAhead(top->size(), top->devicePixelRatioF());
+    }
 }
 
 void WireframeAuthBackground::_onTick(const QVariant &value)

@@ -53,9 +53,20 @@ void WireframeBackdrop::paint(QPainter &painter, QSize size, qreal devicePixelRa
         painter.fillRect(QRect(QPoint(0, 0), size), WireframeVeil::gradient(size));
 }
 
+void WireframeBackdrop::prepareAhead(QSize size, qreal devicePixelRatio)
+{
+    _veilAhead.start(size, devicePixelRatio);
+}
+
+void WireframeBackdrop::_prepareVeil(QSize size, qreal devicePixelRatio)
+{
+    if (!_veilAhead.takeInto(_veil, size, devicePixelRatio))
+        _veil.prepare(size, devicePixelRatio);
+}
+
 void WireframeBackdrop::_veilInPlace(const Pixels &pixels, QSize size, qreal devicePixelRatio)
 {
-    _veil.prepare(size, devicePixelRatio);
+    _prepareVeil(size, devicePixelRatio);
     for (const QRect &rect : pixels.region) {
         const std::pair<int, int> columns[] = {
             {rect.left() - pixels.origin.x(), rect.right() + 1 - pixels.origin.x()}};
@@ -206,7 +217,7 @@ void WireframeBackdrop::_clearStrokeLayer(QSize deviceSize)
 void WireframeBackdrop::_paintPixels(QPainter &painter, const Pixels &pixels, QSize size,
                                      qreal devicePixelRatio, const WireframePainter &wireframe)
 {
-    _veil.prepare(size, devicePixelRatio);
+    _prepareVeil(size, devicePixelRatio);
     _renderGridStrip(size, devicePixelRatio, wireframe.gridOffset() * devicePixelRatio);
     _strokeRuns.clear(size.height() * int(devicePixelRatio));
     _paintFigures(painter, size, devicePixelRatio, wireframe, true);

@@ -4,6 +4,7 @@
 #include "widgets/wireframe_painter.h"
 #include "widgets/wireframe_stroke_runs.h"
 #include "widgets/wireframe_veil.h"
+#include "widgets/wireframe_veil_ahead.h"
 
 #include <QImage>
 #include <QList>
@@ -36,6 +37,8 @@ class WireframeBackdrop
 public:
     void paint(QPainter &painter, QSize size, qreal devicePixelRatio,
                const WireframePainter &wireframe);
+    // Starts making the veil for the size of the first frame on another thread.
+    void prepareAhead(QSize size, qreal devicePixelRatio);
 
 private:
     // The pixels of the image a painter draws into, when it can reach them.
@@ -91,7 +94,11 @@ private:
     // pixels from each multiple of the grid's spacing.
     void _noteLines(QSize size, qreal devicePixelRatio, qreal lineStart);
 
+    // The veil for the frame's size: taken from `_veilAhead` if it is made by the first frame.
+    void _prepareVeil(QSize size, qreal devicePixelRatio);
+
     WireframeVeil _veil;
+    WireframeVeilAhead _veilAhead;
     // What the figures' strokes drew, when the frame is written row by row.
     WireframeStrokeRuns _strokeRuns;
     // Strokes the outlines of pens wider than a device pixel into the stroke runs.

@@ -4,6 +4,7 @@
 #include "widgets/wireframe_painter.h"
 #include "widgets/wireframe_stroke_runs.h"
 #include "widgets/wireframe_veil.h"
+#include "widgets/wireframe_veil_ahead.h"
 
 #include "theme_screenshot.h"
 
@@ -12,6 +13,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
+#include <QThreadPool>
 #include <QVariantAnimation>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -387,34 +389,70 @@ TEST(WireframeOutlineRaster, DrawsThePixelsOfQtsStrokeOfTheOutline)
 TEST(WireframeAuthBackground, PaintsOnlyTheAreaItIsAskedToAndTheSameFrameThere)
 {
     const QSize size(1100, 760);
-    WireframeAuthBackground background(new QWidget);
-    background.resize(size);
-    background.controller()->setCurrentTime(4500);
-    // Two separate parts of it, painted with its top left corner at a point inside the image.
-    const QRegion asked = QRegion(100, 50, 300, 200) + QRegion(600, 400, 250, 120);
-    const QPoint at(30, 20);
-    QImage image(size + QSize(60, 40), QImage::Format_ARGB32_Premultiplied);
-    const QRgb marker = 0xFF00FF00;
-    image.fill(marker);
-    background.render(&image, at + asked.boundingRect().topLeft(), asked);
-
     const QImage stroked = strokedFrame(0.25, size, 1);
-    int largest = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QPoint inArea = QPoint(x, y) - at;
-            const QRgb pixel = image.pixel(x, y);
-            if (!asked.contains(inArea)) {
-                ASSERT_EQ(pixel, marker) << x << ", " << y;
-                continue;
+    // Alone, and inside a window of its size, where its veil is made ahead on another thread.
+    QWidget window;
+    window.resize(size);
+    for (QWidget *parent : {static_cast<QWidget *>(nullptr), &window}) {
+        WireframeAuthBackground background(new QWidget, parent);
+        QThreadPool::globalInstance()->waitForDone();
+        background.resize(size);
+        background.controller()->setCurrentTime(4500);
+        // Two separate parts of it, painted with its top left corner at a point inside the image.
+        const QRegion asked = QRegion(100, 50, 300, 200) + QRegion(600, 400, 250, 120);
+        const QPoint at(30, 20);
+        QImage image(size + QSize(60, 40), QImage::Format_ARGB32_Premultiplied);
+        const QRgb marker = 0xFF00FF00;
+        image.fill(marker);
+        background.render(&image, at + asked.boundingRect().topLeft(), asked);
+
+        int largest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPoint inArea = QPoint(x, y) - at;
+                const QRgb pixel = image.pixel(x, y);
+                if (!asked.contains(inArea)) {
+                    ASSERT_EQ(pixel, marker) << x << ", " << y;
+                    continue;
+                }
+                const QRgb expected = stroked.pixel(inArea);
+                largest = std::max({largest, std::abs(qRed(pixel) - qRed(expected)),
+                                    std::abs(qGreen(pixel) - qGreen(expected)),
+                                    std::abs(qBlue(pixel) - qBlue(expected))});
             }
-            const QRgb expected = stroked.pixel(inArea);
-            largest = std::max({largest, std::abs(qRed(pixel) - qRed(expected)),
-                                std::abs(qGreen(pixel) - qGreen(expected)),
-                                std::abs(qBlue(pixel) - qBlue(expected))});
         }
+        EXPECT_LE(largest, 1) << (parent ? "in a window" : "alone");
     }
-    EXPECT_LE(largest, 1);
+}
+
+// A row of the veil over the background, as the veil writes it.
+std::vector<QRgb> groundRow(const WireframeVeil &veil, int y, int width)
+{
+    std::vector<QRgb> row(static_cast<size_t>(width));
+    veil.fillGround(row.data(), y, 0, width);
+    return row;
+}
+
+TEST(WireframeVeilAhead, HandsOverTheVeilMadeOnAnotherThreadOnceAndOnlyForItsSize)
+{
+    const QSize size(1100, 760);
+    WireframeVeil made;
+    made.prepare(size, 1);
+
+    WireframeVeilAhead ahead;
+    ahead.start(size, 1);
+    QThreadPool::globalInstance()->waitForDone();
+    WireframeVeil taken;
+    ASSERT_TRUE(ahead.takeInto(taken, size, 1));
+    for (const int y : {0, 304, 759})
+        EXPECT_EQ(groundRow(taken, y, size.width()), groundRow(made, y, size.width())) << y;
+    EXPECT_FALSE(ahead.takeInto(taken, size, 1)) << "taken twice";
+
+    for (const auto &[otherSize, ratio] : {std::pair{QSize(800, 600), 1.0}, std::pair{size, 2.0}}) {
+        ahead.start(otherSize, ratio);
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_FALSE(ahead.takeInto(taken, size, 1)) << otherSize.width() << " at " << ratio;
+    }
 }
 
 TEST(WireframeVeil, DarkensTowardsTheRim)

@@ -50,7 +50,10 @@ SignInScreen::SignInScreen(QWidget *parent)
     _passwordController->setTrailingButton(_visibilityToggle);
     _setShowPassword(false);
 
+    // The backdrop first: it starts its veil on another core while the form is built, and the
+    // form's widgets are made in place instead of moved under it afterwards.
     auto *page = new AuthPage(false, true);
+    _background = new WireframeAuthBackground(page, this);
     page->addIntroduction(
         56, QStringLiteral("Sign in to Orvane Core"),
         QStringLiteral(
@@ -67,7 +70,6 @@ SignInScreen::SignInScreen(QWidget *parent)
     column->addSpacing(4);
     column->addWidget(_createAccountButton, 0, Qt::AlignHCenter);
 
-    _background = new WireframeAuthBackground(page, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_background);
