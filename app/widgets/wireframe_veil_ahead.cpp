@@ -17,7 +17,8 @@ void WireframeVeilAhead::start(QSize size, qreal devicePixelRatio)
 bool WireframeVeilAhead::takeInto(WireframeVeil &veil, QSize size, qreal devicePixelRatio)
 {
     const std::shared_ptr<Job> job = std::exchange(_job, nullptr);
-    if (!job || !job->done.load(std::memory_order_acquire) || job->size != size || job->devicePixelRatio != devicePixelRatio)
+    if (!job || !job->done.load(std::memory_order_acquire) || job->size != size ||
+        job->devicePixelRatio != devicePixelRatio)
         return false;
     veil = std::move(job->veil);
     return true;
