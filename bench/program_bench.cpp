@@ -3,7 +3,9 @@
 // painted frame, the peak memory, and the processor time while each is left alone on its first
 // screen (the program's is the sign-in screen: it starts with an empty home folder), with the
 // program's repaints a second and processor time per repaint, which a busy machine does not
-// lower. The two alternate in every round.
+// lower. Beside them the same bare window repainting its whole area with every animation tick,
+// about the least a picture moving across the whole window costs: its processor time per
+// repaint is the floor that the program's is set against. They alternate in every round.
 //
 //   program_bench [rounds, default 5] [idle seconds, default 5]
 #include "machine_load.h"
@@ -91,7 +93,13 @@ QStringList mappedLibraries(qint64 pid)
     return names;
 }
 
-Run measure(const QString &program, int idleSeconds)
+// Processor time per repaint in milliseconds, or -1 when nothing was repainted.
+double repaintCpuMs(const Run &run)
+{
+    return run.framesPerSecond > 0 ? run.idleCpuPercent * 10 / run.framesPerSecond : -1;
+}
+
+Run measure(const QString &program, int idleSeconds, const QStringList &arguments = {})
 {
     QTemporaryDir home;
     const QString probeFile = home.filePath(QStringLiteral("first-frame"));
@@ -110,7 +118,7 @@ Run measure(const QString &program, int idleSeconds)
 
     Run run;
     const qint64 startedAt = monotonicMs();
-    process.start(program, {});
+    process.start(program, arguments);
     if (!process.waitForStarted(30000))
         return run;
     QFile probe(probeFile);
@@ -152,16 +160,25 @@ int main(int argc, char **argv)
     Samples bareCpu;
     Samples programFrameRate;
     Samples programFrameCpuMs;
+    Samples wholeCpu;
+    Samples wholeFrameRate;
+    Samples wholeFrameCpuMs;
+    RatioRounds perRepaint(QStringLiteral(
+        "processor time per repaint, program/bare window repainting its whole area"));
     bool complete = true;
     Run lastOurs;
     Run lastBare;
+    const QStringList repaintWhole{QStringLiteral("--repaint-whole")};
     for (int round = 0; round < rounds; ++round) {
         Run ours;
         Run bare;
+        Run whole;
         if (round % 2 == 0) {
             ours = measure(QStringLiteral(ORVANE_PROGRAM), idleSeconds);
             bare = measure(QStringLiteral(BARE_WINDOW), idleSeconds);
+            whole = measure(QStringLiteral(BARE_WINDOW), idleSeconds, repaintWhole);
         } else {
+            whole = measure(QStringLiteral(BARE_WINDOW), idleSeconds, repaintWhole);
             bare = measure(QStringLiteral(BARE_WINDOW), idleSeconds);
             ours = measure(QStringLiteral(ORVANE_PROGRAM), idleSeconds);
         }
@@ -173,18 +190,27 @@ int main(int argc, char **argv)
         programCpu.add(ours.idleCpuPercent);
         bareCpu.add(bare.idleCpuPercent);
         // Processor time per repaint: a busy machine lowers the rate, not this.
-        const double frameCpuMs =
-            ours.framesPerSecond > 0 ? ours.idleCpuPercent * 10 / ours.framesPerSecond : -1;
+        const double frameCpuMs = repaintCpuMs(ours);
+        const double wholeCpuMs = repaintCpuMs(whole);
         if (frameCpuMs >= 0) {
             programFrameRate.add(ours.framesPerSecond);
             programFrameCpuMs.add(frameCpuMs);
         }
+        wholeCpu.add(whole.idleCpuPercent);
+        if (wholeCpuMs >= 0) {
+            wholeFrameRate.add(whole.framesPerSecond);
+            wholeFrameCpuMs.add(wholeCpuMs);
+        }
+        if (frameCpuMs >= 0 && wholeCpuMs > 0)
+            perRepaint.add(frameCpuMs, wholeCpuMs);
         std::printf(
             "round %d: start-up %.0f ms vs %.0f ms; peak %.1f MiB vs %.1f MiB; left alone "
             "%.1f %% vs %.1f %% of one core, the program at %.1f repaints a second, %.2f ms "
-            "per repaint\n",
+            "per repaint; the bare window repainting its whole area %.1f %% at %.1f repaints a "
+            "second, %.2f ms per repaint\n",
             round + 1, ours.startupMs, bare.startupMs, ours.peakMiB, bare.peakMiB,
-            ours.idleCpuPercent, bare.idleCpuPercent, ours.framesPerSecond, frameCpuMs);
+            ours.idleCpuPercent, bare.idleCpuPercent, ours.framesPerSecond, frameCpuMs,
+            whole.idleCpuPercent, whole.framesPerSecond, wholeCpuMs);
     }
     std::printf("%s\n", qPrintable(startup.summary(QStringLiteral("<= 1.30"))));
     std::printf("%s\n", qPrintable(memory.summary(QStringLiteral("<= 1.25"))));
@@ -197,6 +223,16 @@ int main(int argc, char **argv)
                     programFrameRate.median(), programFrameRate.lowest(),
                     programFrameRate.highest(), programFrameCpuMs.median(),
                     programFrameCpuMs.lowest(), programFrameCpuMs.highest());
+    }
+    if (wholeFrameRate.count() > 0) {
+        std::printf("the bare window repainting its whole area: median %.1f %% of one core "
+                    "(%.1f-%.1f), %.1f repaints a second, %.2f ms of processor time per repaint "
+                    "(%.2f-%.2f)\n",
+                    wholeCpu.median(), wholeCpu.lowest(), wholeCpu.highest(),
+                    wholeFrameRate.median(), wholeFrameCpuMs.median(), wholeFrameCpuMs.lowest(),
+                    wholeFrameCpuMs.highest());
+        std::printf("%s\n", qPrintable(perRepaint.summary(
+                                QStringLiteral("none, the bare window is a floor"))));
     }
     QStringList beyondBare = lastOurs.libraries;
     for (const QString &name : lastBare.libraries)
