@@ -231,8 +231,8 @@ void WireframeBackdrop::_paintPixels(QPainter &painter, const Pixels &pixels, QS
 void WireframeBackdrop::_writeRow(const Pixels &pixels, int y, int left, int right) const
 {
     const int areaY = y - pixels.origin.y();
-    const int stripY = areaY % _gridStrip.height();
-    const auto *strip = reinterpret_cast<const QRgb *>(_gridStrip.constScanLine(stripY));
+    const int stripY = areaY % _stripHeight;
+    const QRgb *strip = _stripRow(stripY);
     QRgb *row = reinterpret_cast<QRgb *>(pixels.image->scanLine(y)) + pixels.origin.x();
     left -= pixels.origin.x();
     right -= pixels.origin.x();
@@ -240,7 +240,7 @@ void WireframeBackdrop::_writeRow(const Pixels &pixels, int y, int left, int rig
     // The grid's pixels: its lines' columns, or all of a row on a horizontal line.
     const std::pair<int, int> wholeRow[] = {{left, right}};
     _veil.blend(strip, row, areaY, left, right,
-                _horizontalLineRows[stripY] ? std::span<const std::pair<int, int>>(wholeRow)
+                _stripRowIndex[stripY] != 0 ? std::span<const std::pair<int, int>>(wholeRow)
                                             : std::span<const std::pair<int, int>>(_lineColumns));
     for (auto run = _strokeRuns.rowBegin(areaY); run != _strokeRuns.rowEnd(areaY); ++run) {
         const int from = std::max(run->left, left);
@@ -256,15 +256,23 @@ void WireframeBackdrop::_paintGroundAndGrid(QPainter &painter, QSize size, qreal
                                             const WireframePainter &wireframe)
 {
     _renderGridStrip(size, devicePixelRatio, wireframe.gridOffset() * devicePixelRatio);
+    const QSize stripSize(_stripRows.width(), _stripHeight);
+    if (_wholeStrip.size() != stripSize || _wholeStrip.devicePixelRatio() != devicePixelRatio) {
+        _wholeStrip = QImage(stripSize, QImage::Format_RGB32);
+        _wholeStrip.setDevicePixelRatio(devicePixelRatio);
+    }
+    for (int y = 0; y < _stripHeight; ++y)
+        std::memcpy(_wholeStrip.scanLine(y), _stripRow(y),
+                    size_t(stripSize.width()) * sizeof(QRgb));
     for (qreal y = 0; y < size.height(); y += WireframePainter::gridSpacing)
-        painter.drawImage(QPointF(0, y), _gridStrip);
+        painter.drawImage(QPointF(0, y), _wholeStrip);
 }
 
 void WireframeBackdrop::_renderGridStrip(QSize size, qreal devicePixelRatio, qreal offset)
 {
     const QSize deviceSize = (QSizeF(size) * devicePixelRatio).toSize();
-    if (offset == _gridStripOffset && _gridStrip.devicePixelRatio() == devicePixelRatio &&
-        _gridStrip.width() == deviceSize.width())
+    if (offset == _gridStripOffset && _stripRows.devicePixelRatio() == devicePixelRatio &&
+        _stripRows.width() == deviceSize.width())
         return;
     _gridStripOffset = offset;
     // One line of each direction, `margin` device pixels in from the image's edge plus the
@@ -275,13 +283,13 @@ void WireframeBackdrop::_renderGridStrip(QSize size, qreal devicePixelRatio, qre
     const qreal whole = std::floor(offset);
     const qreal at = (margin + offset - whole) / devicePixelRatio;
     const qreal step = WireframePainter::gridSpacing;
-    const int stripHeight = int(step * devicePixelRatio);
-    if (_gridStrip.size() != QSize(deviceSize.width(), stripHeight) ||
-        _gridStrip.devicePixelRatio() != devicePixelRatio) {
+    _stripHeight = int(step * devicePixelRatio);
+    const QSize rowsSize(deviceSize.width(), 1 + thickness);
+    if (_stripRows.size() != rowsSize || _stripRows.devicePixelRatio() != devicePixelRatio) {
         // Made once per size and filled afresh as the grid moves: no allocation per frame.
-        _gridStrip = QImage(QSize(deviceSize.width(), stripHeight), QImage::Format_RGB32);
-        _gridStrip.setDevicePixelRatio(devicePixelRatio);
-        _verticalLine = transparentImage(QSize(thickness, stripHeight), devicePixelRatio);
+        _stripRows = QImage(rowsSize, QImage::Format_RGB32);
+        _stripRows.setDevicePixelRatio(devicePixelRatio);
+        _verticalLine = transparentImage(QSize(thickness, rowsSize.height()), devicePixelRatio);
         _horizontalLine = transparentImage(QSize(deviceSize.width(), thickness), devicePixelRatio);
     }
     for (QImage *line : {&_verticalLine, &_horizontalLine}) {
@@ -291,20 +299,19 @@ void WireframeBackdrop::_renderGridStrip(QSize size, qreal devicePixelRatio, qre
         // Onto a transparent image replacing is blending, and it stays on this thread.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.setPen(WireframePainter::gridPen());
-        painter.drawLine(line == &_verticalLine ? QLineF(at, 0, at, step)
-                                                : QLineF(0, at, size.width(), at));
+        painter.drawLine(line == &_verticalLine
+                             ? QLineF(at, 0, at, rowsSize.height() / devicePixelRatio)
+                             : QLineF(0, at, size.width(), at));
     }
 
-    // The background with the vertical lines over it and then the horizontal line, the parts of
-    // its neighbours above and below included: the same pixels as the stroked grid.
-    _gridStrip.fill(QColor(background));
-    QPainter strip(&_gridStrip);
+    // The background with the vertical lines over it, and in the rows below the plain one the
+    // horizontal line's rows over that: the same pixels as the stroked grid.
+    _stripRows.fill(QColor(background));
+    QPainter rows(&_stripRows);
     for (qreal x0 = -step; x0 < size.width() + step; x0 += step)
-        strip.drawImage(QPointF((x0 * devicePixelRatio + whole - margin) / devicePixelRatio, 0),
-                        _verticalLine);
-    for (const qreal y0 : {-step, 0.0, step})
-        strip.drawImage(QPointF(0, (y0 * devicePixelRatio + whole - margin) / devicePixelRatio),
-                        _horizontalLine);
+        rows.drawImage(QPointF((x0 * devicePixelRatio + whole - margin) / devicePixelRatio, 0),
+                       _verticalLine);
+    rows.drawImage(QPointF(0, 1 / devicePixelRatio), _horizontalLine);
     _noteLines(size, devicePixelRatio, whole - margin);
 }
 
@@ -313,7 +320,7 @@ void WireframeBackdrop::_noteLines(QSize size, qreal devicePixelRatio, qreal lin
     // Every row of the vertical line is the same, and so is every column of the horizontal one.
     const auto *row = reinterpret_cast<const QRgb *>(_verticalLine.constScanLine(0));
     const auto drawnColumn = [&](int x) { return row[x] != 0; };
-    const int width = _gridStrip.width();
+    const int width = _stripRows.width();
     const qreal step = WireframePainter::gridSpacing;
     _lineColumns.clear();
     for (qreal x0 = -step; x0 < size.width() + step; x0 += step) {
@@ -327,15 +334,19 @@ void WireframeBackdrop::_noteLines(QSize size, qreal devicePixelRatio, qreal lin
                 _lineColumns.append({left + x, left + x + 1});
         }
     }
+    // The horizontal line lies `lineStart` rows into every grid square, so its row y is the
+    // strip's row lineStart + y, wrapped into the strip.
     const int middle = _horizontalLine.width() / 2;
-    _horizontalLineRows.fill(false, _gridStrip.height());
-    for (const qreal y0 : {-step, 0.0, step}) {
-        const int top = int(y0 * devicePixelRatio + lineStart);
-        for (int y = 0; y < _horizontalLine.height(); ++y) {
-            const QRgb pixel =
-                reinterpret_cast<const QRgb *>(_horizontalLine.constScanLine(y))[middle];
-            if (pixel != 0 && top + y >= 0 && top + y < _gridStrip.height())
-                _horizontalLineRows[top + y] = true;
-        }
+    _stripRowIndex.fill(0, _stripHeight);
+    for (int y = 0; y < _horizontalLine.height(); ++y) {
+        const QRgb pixel = reinterpret_cast<const QRgb *>(_horizontalLine.constScanLine(y))[middle];
+        if (pixel != 0)
+            _stripRowIndex[((int(lineStart) + y) % _stripHeight + _stripHeight) % _stripHeight] =
+                1 + y;
     }
+}
+
+const QRgb *WireframeBackdrop::_stripRow(int y) const
+{
+    return reinterpret_cast<const QRgb *>(_stripRows.constScanLine(_stripRowIndex[y]));
 }

@@ -93,7 +93,8 @@ private:
     // Notes where the strip's lines are, from the two line images placed `lineStart` device
     // pixels from each multiple of the grid's spacing.
     void _noteLines(QSize size, qreal devicePixelRatio, qreal lineStart);
-
+    // Row y of the strip, 0 <= y < its height.
+    const QRgb *_stripRow(int y) const;
     // The veil for the frame's size: taken from `_veilAhead` if it is made by the first frame.
     void _prepareVeil(QSize size, qreal devicePixelRatio);
 
@@ -108,14 +109,21 @@ private:
     QImage _strokeLayer;
     // The top left part of the stroke layer known to be transparent, in device pixels.
     QSize _strokeLayerCleared;
-    // The background and the grid over it, one grid square high and the area's width: the grid
-    // repeats every square downwards.
-    QImage _gridStrip;
+    // The background and the grid over it, one grid square high and the area's width, which
+    // repeats every square downwards. All its rows are the same but where the horizontal line
+    // crosses them, so only the different ones are kept: the plain row first, then each row of
+    // the horizontal line, in order; a few kilobytes instead of the whole strip.
+    QImage _stripRows;
     qreal _gridStripOffset = -1;
-    // One line of each direction that the strip is made of, the vertical one a square high.
+    // The strip's height in device pixels, and for each of its rows the row of `_stripRows`.
+    int _stripHeight = 0;
+    QList<int> _stripRowIndex;
+    // The whole strip, assembled only where the frame is drawn through the painter.
+    QImage _wholeStrip;
+    // One line of each direction that the strip is made of: the vertical one as high as
+    // `_stripRows`, the horizontal one as high as the rows below its first.
     QImage _verticalLine;
     QImage _horizontalLine;
-    // The columns [first, second) of the strip's vertical lines, and its rows on a horizontal line.
+    // The columns [first, second) of the strip's vertical lines.
     QList<std::pair<int, int>> _lineColumns;
-    QList<bool> _horizontalLineRows;
 };
