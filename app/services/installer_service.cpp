@@ -90,7 +90,10 @@ QCoro::Task<void> awaitHeaders(std::shared_ptr<HttpTransfer> stream,
         if (!changed)
             throw stalled(stallLimit, url);
     }
-    if (!stream->hasHeaders())
+    // A transfer that ended before a final response (no connection, a redirect it did not
+    // follow) fails with its own reason, not with the status it stopped at.
+    const int status = stream->status();
+    if (stream->isFinished() && (status < 200 || (status >= 300 && status < 400)))
         stream->throwIfFailed();
     if (stream->status() != 200)
         throw HttpError(QStringLiteral("Download failed (%1)").arg(stream->status()), url);

@@ -31,11 +31,19 @@ MediaType parseMediaType(const QByteArray &contentType)
     return media;
 }
 
+// application/json and the types with the +json suffix (application/graphql-response+json): JSON
+// text, which is UTF-8.
+bool isJson(const QByteArray &type)
+{
+    return type == "application/json" ||
+           (type.startsWith("application/") && type.endsWith("+json"));
+}
+
 QByteArray charsetFor(const MediaType &media)
 {
     if (!media.charset.isEmpty())
         return media.charset;
-    return media.type == "application/json" ? QByteArray("utf-8") : QByteArray("iso-8859-1");
+    return isJson(media.type) ? QByteArray("utf-8") : QByteArray("iso-8859-1");
 }
 
 } // namespace

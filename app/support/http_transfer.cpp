@@ -159,6 +159,10 @@ void HttpTransfer::finish(CURLcode result)
                            .arg(secondsText(*_request.limit));
         else if (result == CURLE_FILESIZE_EXCEEDED && _request.maxBodyBytes)
             _failure = bodyTooLarge(*_request.maxBodyBytes);
+        else if (result == CURLE_UNSUPPORTED_PROTOCOL &&
+                 header("Location").toLower().startsWith("http:"))
+            _failure = QStringLiteral("Redirect to plain http refused: ") +
+                       QString::fromUtf8(header("Location"));
         else
             _failure = QString::fromUtf8(_errorText[0] ? _errorText : curl().easy_strerror(result));
     }

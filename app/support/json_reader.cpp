@@ -54,16 +54,33 @@ const JsonValue *member(const JsonValue &object, const char *key)
     return &*found;
 }
 
-// The reader's message without the input it quotes: a cut-off answer must not put part of an
-// access token or a password on screen.
-QString messageWithoutInput(const std::string &message)
+// Where reading stopped, as a person counts: lines and columns from 1, columns in characters.
+// `byte` is the reader's count of bytes read, the offending one included.
+QString positionText(const QByteArray &utf8, std::size_t byte)
 {
-    for (const char *quoting : {"; last read: '", " parsing '"}) {
-        const std::string::size_type at = message.find(quoting);
-        if (at != std::string::npos)
-            return QString::fromStdString(message.substr(0, at));
+    const qsizetype before = std::min(qsizetype(byte) - 1, utf8.size());
+    int line = 1;
+    int column = 1;
+    for (qsizetype i = 0; i < before; ++i) {
+        if (utf8[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((uchar(utf8[i]) & 0xC0) != 0x80) {
+            ++column;
+        }
     }
-    return QString::fromStdString(message);
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+}
+
+// A short reason in place of the JSON library's own message, which starts with its internal tag
+// and quotes the input: a cut-off answer must not put part of an access token or a password on
+// screen.
+QString syntaxErrorText(const QByteArray &utf8, std::size_t byte)
+{
+    const bool endReached = byte > std::size_t(utf8.size());
+    return (endReached ? QStringLiteral("Unexpected end of input at ")
+                       : QStringLiteral("Unexpected character at ")) +
+           positionText(utf8, byte);
 }
 
 } // namespace
@@ -74,8 +91,10 @@ JsonValue JsonReader::parse(const QByteArray &utf8)
         throw FormatError(QStringLiteral("JSON nested deeper than %1 levels").arg(maximumDepth));
     try {
         return JsonValue::parse(utf8.begin(), utf8.end());
-    } catch (const nlohmann::json::exception &error) {
-        throw FormatError(messageWithoutInput(error.what()));
+    } catch (const nlohmann::json::parse_error &error) {
+        throw FormatError(syntaxErrorText(utf8, error.byte));
+    } catch (const nlohmann::json::out_of_range &) {
+        throw FormatError(QStringLiteral("Number out of range"));
     }
 }
 

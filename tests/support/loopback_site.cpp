@@ -1,8 +1,12 @@
 #include "loopback_site.h"
 
-#include <QTcpServer>
+#include <QFile>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <stdexcept>
 
 namespace {
 
@@ -185,9 +189,36 @@ SiteResponse SiteResponse::text(const QByteArray &body, const QByteArray &conten
     return response;
 }
 
-LoopbackSite::LoopbackSite() : _server(new QTcpServer(this))
+namespace {
+
+QByteArray pemFile(const char *variable)
 {
-    connect(_server, &QTcpServer::newConnection, this, &LoopbackSite::accept);
+    QFile file(qEnvironmentVariable(variable));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("An https site needs the test's certificate: run the "
+                                             "test under tests/support/with_test_authority.sh (") +
+                                 variable + " names no readable file)");
+    return file.readAll();
+}
+
+QTcpServer *serverFor(LoopbackSite::Scheme scheme, QObject *parent)
+{
+    if (scheme == LoopbackSite::Scheme::http)
+        return new QTcpServer(parent);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(pemFile("ORVANE_TEST_TLS_CERTIFICATE")));
+    tls.setPrivateKey(QSslKey(pemFile("ORVANE_TEST_TLS_KEY"), QSsl::Ec));
+    auto *server = new QSslServer(parent);
+    server->setSslConfiguration(tls);
+    return server;
+}
+
+} // namespace
+
+LoopbackSite::LoopbackSite(Scheme scheme) : _scheme(scheme), _server(serverFor(scheme, this))
+{
+    // An https connection is ready for its request only once its handshake is done.
+    connect(_server, &QTcpServer::pendingConnectionAvailable, this, &LoopbackSite::accept);
     _server->listen(QHostAddress::LocalHost, 0);
 }
 
@@ -195,7 +226,9 @@ LoopbackSite::~LoopbackSite() = default;
 
 QString LoopbackSite::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(_server->serverPort());
+    const QString scheme =
+        _scheme == Scheme::https ? QStringLiteral("https") : QStringLiteral("http");
+    return QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(_server->serverPort());
 }
 
 QString LoopbackSite::url(const QString &path) const

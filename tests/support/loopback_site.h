@@ -61,7 +61,11 @@ class LoopbackSite : public QObject
 public:
     using Handler = std::function<SiteResponse(const SiteRequest &)>;
 
-    LoopbackSite();
+    enum class Scheme { http, https };
+
+    // An https site presents the certificate that tests/support/with_test_authority.sh makes and
+    // puts in the system's trust store for the test it runs; without that, it fails to start.
+    explicit LoopbackSite(Scheme scheme = Scheme::http);
     ~LoopbackSite() override;
 
     QString baseUrl() const;
@@ -81,6 +85,7 @@ public:
 private:
     void accept();
 
+    Scheme _scheme;
     QTcpServer *_server;
     QMap<QPair<QByteArray, QByteArray>, Handler> _routes;
     QList<SiteRequest> _requests;

@@ -242,7 +242,20 @@ TEST_F(AuthServiceTest, AFailedSignInReturnsItsMessageAndStoresNothing)
          QStringLiteral("Invalid email or password.")},
         {SiteResponse::json(R"({"error":"Too many attempts"})", 429),
          QStringLiteral("Too many attempts")},
-        {SiteResponse::text("<html>oops</html>", "text/html", 502), QString()},
+        // JSON under another JSON media type, without a charset, is UTF-8 too.
+        {SiteResponse::text("{\"errors\":[{\"message\":\"Ung\xC3\xBCltige E-Mail-Adresse\"}]}",
+                            "application/graphql-response+json"),
+         QStringLiteral("Ung\u00FCltige E-Mail-Adresse")},
+        {SiteResponse::text("{\"error\":\"Adresse invalide \xC3\xA0 v\xC3\xA9rifier\"}",
+                            "application/problem+json", 400),
+         QStringLiteral("Adresse invalide \u00E0 v\u00E9rifier")},
+        // A proxy's error page is no JSON: a short reason, not the JSON library's own message.
+        {SiteResponse::text("<html>oops</html>", "text/html", 502),
+         QStringLiteral("FormatException: Unexpected character at line 1, column 1")},
+        {SiteResponse::text("\n  {\"data\": oops}", "application/json", 200),
+         QStringLiteral("FormatException: Unexpected character at line 2, column 12")},
+        {SiteResponse::json("", 200), QStringLiteral("FormatException: Unexpected end of input at "
+                                                     "line 1, column 1")},
     };
     initialize();
     for (const Case &c : cases) {
@@ -250,11 +263,7 @@ TEST_F(AuthServiceTest, AFailedSignInReturnsItsMessageAndStoresNothing)
         const auto message = awaitTask(auth().signInWithPassword(QStringLiteral("ada@example.com"),
                                                                  QStringLiteral("secret1")));
         ASSERT_TRUE(message.has_value());
-        if (c.message.isEmpty())
-            EXPECT_TRUE(message->startsWith(QStringLiteral("FormatException: ")))
-                << message->toStdString();
-        else
-            EXPECT_EQ(*message, c.message);
+        EXPECT_EQ(*message, c.message);
     }
     EXPECT_FALSE(auth().isSignedIn());
     EXPECT_TRUE(secureValues().isEmpty());

@@ -7,11 +7,29 @@
 TEST(BodyText, DecodesByTheContentTypeCharset)
 {
     const QByteArray euro = "\xe2\x82\xac";
-    EXPECT_EQ(BodyText::decode(euro, "application/json"), QString(QChar(0x20AC)));
-    EXPECT_EQ(BodyText::decode(euro, "text/plain; charset=\"UTF-8\""), QString(QChar(0x20AC)));
-    // Other types without a charset, and a missing header, read as ISO-8859-1.
-    EXPECT_EQ(BodyText::decode(euro, "text/plain").size(), 3);
-    EXPECT_EQ(BodyText::decode("\xe9", QByteArray()), QString(QChar(0xE9)));
+    const QString decoded(QChar(0x20AC));
+    const QString asLatin1 = QStringLiteral("\u00E2\u0082\u00AC");
+    const struct
+    {
+        QByteArray contentType;
+        QString text;
+    } cases[] = {
+        {"application/json", decoded},
+        {"text/plain; charset=\"UTF-8\"", decoded},
+        // JSON under any media type with the +json suffix is UTF-8 too.
+        {"application/graphql-response+json", decoded},
+        {"Application/Problem+JSON", decoded},
+        {"application/vnd.api+json; version=2", decoded},
+        // Other types without a charset, and a missing header, read as ISO-8859-1.
+        {"text/plain", asLatin1},
+        {"text/json", asLatin1},
+        {"application/jsonp", asLatin1},
+        {"application/json-seq", asLatin1},
+        {QByteArray(), asLatin1},
+        {"application/graphql-response+json; charset=iso-8859-1", asLatin1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BodyText::decode(euro, c.contentType), c.text) << c.contentType.constData();
 }
 
 TEST(BodyText, BytesThatDoNotDecodeFail)

@@ -288,34 +288,44 @@ TEST_F(InstallerDownload, FailuresLeaveNoFileOfTheNameBehind)
     brokenChunked.chunked = true;
     SiteResponse stalling = trickledBody(body);
     stalling.chunkInterval = 30s;
+    // An https address whose server sends the download to plain http.
+    LoopbackSite secureSite(LoopbackSite::Scheme::https);
+    const QString secureUrl = secureSite.url(QStringLiteral("/files/App.dmg"));
+    SiteResponse toPlainHttp = SiteResponse::text("moved", "text/plain", 301);
+    toPlainHttp.headers.append({"Location", fileUrl().toUtf8()});
+    secureSite.route("GET", "/files/App.dmg", toPlainHttp);
     const QString target = downloads() + QStringLiteral("/App.dmg");
     const struct
     {
         const char *name;
+        QString url;
         SiteResponse get;
         std::optional<QString> sha256;
         QString printed;
     } cases[] = {
-        {"status 404", missing, std::nullopt,
+        {"status 404", fileUrl(), missing, std::nullopt,
          QStringLiteral("HttpException: Download failed (404), uri = ") + fileUrl()},
-        {"status 404 whose body comes late", missingWithLateBody, std::nullopt,
+        {"status 404 whose body comes late", fileUrl(), missingWithLateBody, std::nullopt,
          QStringLiteral("HttpException: Download failed (404), uri = ") + fileUrl()},
-        {"digest differs", trickledBody(body), QStringLiteral("00ff"),
+        {"digest differs", fileUrl(), trickledBody(body), QStringLiteral("00ff"),
          QStringLiteral("Bad state: Checksum mismatch for App.dmg.")},
-        {"empty digest", trickledBody(body), QString(),
+        {"empty digest", fileUrl(), trickledBody(body), QString(),
          QStringLiteral("Bad state: Checksum mismatch for App.dmg.")},
-        {"no byte within the stall limit", stalling, std::nullopt,
+        {"no byte within the stall limit", fileUrl(), stalling, std::nullopt,
          QStringLiteral("HttpException: Download stalled: no data for 0.4 seconds, uri = ") +
              fileUrl()},
+        {"redirect from https to plain http", secureUrl, trickledBody(body), std::nullopt,
+         QStringLiteral("HttpException: Redirect to plain http refused: ") + fileUrl() +
+             QStringLiteral(", uri = ") + secureUrl},
     };
     InstallerSettings settings;
     settings.stallLimit = 400ms;
     for (const auto &testCase : cases) {
         site.route("GET", "/files/App.dmg", testCase.get);
         TestFiles::write(target, "an earlier download");
-        EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg"), testCase.sha256), settings),
-                  testCase.printed)
-            << testCase.name;
+        AppRelease failing = release(QStringLiteral("App.dmg"), testCase.sha256);
+        failing.downloadUrl = testCase.url;
+        EXPECT_EQ(failureOf(failing, settings), testCase.printed) << testCase.name;
         EXPECT_EQ(downloadedFiles(), QStringList()) << testCase.name;
     }
 
