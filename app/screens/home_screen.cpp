@@ -6,11 +6,25 @@
 #include "screens/home/home_view.h"
 #include "services/orvane_auth_service.h"
 #include "services/update_notification_service.h"
+#include "support/errors.h"
+#include "widgets/snack_bar_messenger.h"
 
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
+
+// A sign-out whose stored session could not be removed says why on the snack bar; the auth service
+// has left the session as the stores hold it.
+QCoro::Task<> signOutShowingFailure()
+{
+    try {
+        co_await OrvaneAuthService::instance().signOut();
+    } catch (const std::exception &failure) {
+        SnackBarMessenger::instance().show(QStringLiteral("Could not sign out: ") +
+                                           printedError(failure));
+    }
+}
 
 HomeActions actionsFor(const std::shared_ptr<ZivovuRedeController> &controller,
                        std::function<void(QString)> openProductPage)
@@ -22,7 +36,7 @@ HomeActions actionsFor(const std::shared_ptr<ZivovuRedeController> &controller,
     };
     actions.openProductPage = std::move(openProductPage);
     actions.performSelfUpdate = [controller] { return controller->performSelfUpdate(); };
-    actions.signOut = [] { return OrvaneAuthService::instance().signOut(); };
+    actions.signOut = signOutShowingFailure;
     return actions;
 }
 

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -234,13 +235,28 @@ QCoro::Task<void> OrvaneAuthService::_persistSession(QString accessToken, QStrin
 
 QCoro::Task<void> OrvaneAuthService::signOut()
 {
-    _accessToken.reset();
-    _email.reset();
-    const std::shared_ptr<SecureStore> secureStore = PlatformRegistry::instance().secureStore();
-    const std::shared_ptr<PreferencesStore> preferences =
-        PlatformRegistry::instance().preferences();
-    co_await secureStore->remove(accessTokenKey);
-    co_await secureStore->remove(refreshTokenKey);
-    co_await preferences->remove(emailKey);
+    const std::optional<QString> accessToken = std::exchange(_accessToken, std::nullopt);
+    const std::optional<QString> email = std::exchange(_email, std::nullopt);
+    bool accessTokenRemoved = false;
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<SecureStore> secureStore = PlatformRegistry::instance().secureStore();
+        const std::shared_ptr<PreferencesStore> preferences =
+            PlatformRegistry::instance().preferences();
+        co_await secureStore->remove(accessTokenKey);
+        accessTokenRemoved = true;
+        co_await secureStore->remove(refreshTokenKey);
+        co_await preferences->remove(emailKey);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The session is what the keychain holds: while the access token is still stored, the next
+    // start would sign in again, so the session stays in memory too and the failure is reported.
+    if (failure && !accessTokenRemoved) {
+        _accessToken = accessToken;
+        _email = email;
+    }
     Q_EMIT changed();
+    if (failure)
+        std::rethrow_exception(failure);
 }

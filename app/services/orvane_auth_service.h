@@ -53,7 +53,9 @@ public:
     // Always a message: the request to check the inbox, or the failure.
     QCoro::Task<QString> signUpWithPassword(QString email, QString password);
     QCoro::Task<std::optional<QString>> verifyAccount(QString code);
-    // Forgets the session; does not contact the account service.
+    // Forgets the session; does not contact the account service. When the stored access token
+    // cannot be removed (a locked keychain whose prompt was dismissed), the session stays as it
+    // was; any failure of the stores is raised after the listeners heard of the outcome.
     QCoro::Task<void> signOut();
 
 Q_SIGNALS:

@@ -24,6 +24,9 @@ QCoro::Task<std::optional<QString>> FakeSecureStore::read(QString key)
 QCoro::Task<void> FakeSecureStore::remove(QString key)
 {
     check();
+    if (removalRefusedFor.contains(key))
+        throw GeneralException(QStringLiteral(
+            "Could not remove from the keychain: The keychain's prompt was dismissed."));
     values.remove(key);
     co_return;
 }

@@ -3,8 +3,11 @@
 #include "platform/secure_store.h"
 
 #include <QMap>
+#include <QStringList>
 
-// A keychain in memory; `failing` makes every operation fail like a locked keychain.
+// A keychain in memory; `failing` makes every operation fail like a locked keychain, and
+// `removalRefusedFor` lists keys whose removal fails like a locked keychain whose unlock prompt
+// was dismissed.
 class FakeSecureStore : public SecureStore
 {
 public:
@@ -14,6 +17,7 @@ public:
 
     QMap<QString, QString> values;
     bool failing = false;
+    QStringList removalRefusedFor;
 
 private:
     void check() const;

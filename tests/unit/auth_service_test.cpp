@@ -402,6 +402,49 @@ TEST_F(AuthServiceTest, SignOutRemovesAllThreeKeysAndNotifies)
     EXPECT_TRUE(site.requests().isEmpty());
 }
 
+TEST_F(AuthServiceTest, ASignOutTheKeychainRefusesLeavesWhatTheNextStartWouldFind)
+{
+    const struct
+    {
+        const char *name;
+        QString refusedKey;
+        bool signedInAfter;
+    } cases[] = {
+        // Nothing was removed: the next start would sign in again, so the session stays.
+        {"access token", accessKey, true},
+        // The session is gone from the keychain: signed out, as the next start would be.
+        {"refresh token", refreshKey, false},
+    };
+    for (const auto &c : cases) {
+        fakes.secureStore->values = {{accessKey, QStringLiteral("a1")},
+                                     {refreshKey, QStringLiteral("r1")}};
+        fakes.secureStore->removalRefusedFor = {c.refusedKey};
+        fakes.preferences->values = {{emailKey, QStringLiteral("ada@example.com")}};
+        restart();
+        initialize();
+        ASSERT_TRUE(auth().isSignedIn());
+
+        EXPECT_EQ(awaitFailure(auth().signOut()),
+                  QStringLiteral("Exception: Could not remove from the keychain: The keychain's "
+                                 "prompt was dismissed."))
+            << c.name;
+        EXPECT_EQ(notifications, 2) << c.name;
+        EXPECT_EQ(auth().isSignedIn(), c.signedInAfter) << c.name;
+        EXPECT_EQ(auth().email(),
+                  c.signedInAfter ? std::optional(QStringLiteral("ada@example.com")) : std::nullopt)
+            << c.name;
+        restart();
+        initialize();
+        EXPECT_EQ(auth().isSignedIn(), c.signedInAfter) << c.name << ", after a restart";
+    }
+
+    // Once the keychain lets go, signing out again ends the session.
+    fakes.secureStore->removalRefusedFor.clear();
+    awaitTask(auth().signOut());
+    EXPECT_TRUE(secureValues().isEmpty());
+    EXPECT_TRUE(fakes.preferences->values.isEmpty());
+}
+
 TEST_F(AuthServiceTest, AnAccountIsCreatedVerifiedSignedInAndOutAcrossRestarts)
 {
     initialize();

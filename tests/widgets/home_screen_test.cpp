@@ -11,6 +11,7 @@
 #include "theme/orvane_theme.h"
 #include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
+#include "widgets/snack_bar_messenger.h"
 
 #include "await_task.h"
 #include "fake_tool.h"
@@ -156,6 +157,28 @@ TEST_F(HomeScreenTest, ConfirmedSignOutEndsTheSession)
     ASSERT_TRUE(eventually([&] { return authChanges == 1; }));
     EXPECT_FALSE(OrvaneAuthService::instance().isSignedIn());
     EXPECT_FALSE(platform.secureStore->values.contains(OrvaneAuthService::accessTokenKey));
+}
+
+TEST_F(HomeScreenTest, ASignOutTheKeychainRefusesSaysWhyAndKeepsTheSession)
+{
+    createScreen();
+    ASSERT_TRUE(eventually([&] { return listShown(); }));
+    platform.secureStore->removalRefusedFor = {OrvaneAuthService::accessTokenKey};
+
+    QTest::mouseClick(view()->header()->signOutButton(), Qt::LeftButton);
+    ASSERT_NE(view()->openDialog(), nullptr);
+    QTest::mouseClick(view()->openDialog()->confirmButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(
+        eventually([&] { return !SnackBarMessenger::instance().currentMessage().isEmpty(); }));
+    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(),
+              QStringLiteral("Could not sign out: Exception: Could not remove from the keychain: "
+                             "The keychain's prompt was dismissed."));
+    EXPECT_TRUE(OrvaneAuthService::instance().isSignedIn());
+    EXPECT_TRUE(platform.secureStore->values.contains(OrvaneAuthService::accessTokenKey));
+    EXPECT_TRUE(view()->cardList()->isVisible());
+    shot(QStringLiteral("sign_out_refused"));
+    SnackBarMessenger::instance().hide();
 }
 
 TEST_F(HomeScreenTest, TheCardsActOnTheController)
