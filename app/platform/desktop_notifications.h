@@ -20,6 +20,8 @@ public:
     virtual ~DesktopNotifications() = default;
 
     virtual QCoro::Task<void> setup(QString applicationName) = 0;
-    // Completes when the notification service has taken the notification.
-    virtual QCoro::Task<void> show(DesktopNotification notification) = 0;
+    // Completes when the notification service has taken the notification (true), or with false
+    // when there is none to take it: the desktop runs none, or the one it runs did not answer in
+    // time. A notification service that refuses the notification fails.
+    virtual QCoro::Task<bool> show(DesktopNotification notification) = 0;
 };

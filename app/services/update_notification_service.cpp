@@ -75,8 +75,9 @@ QCoro::Task<void> UpdateNotificationService::notifyAppUpdateAvailable(QString id
                                      [] { _focusAppWindow(); }};
     const std::shared_ptr<DesktopNotifications> notifications =
         PlatformRegistry::instance().notifications();
-    co_await notifications->show(std::move(notification));
-    co_await preferences->setBool(key, true);
+    const bool shown = co_await notifications->show(std::move(notification));
+    if (shown)
+        co_await preferences->setBool(key, true);
 }
 
 QCoro::Task<void> UpdateNotificationService::handleSelfUpdateAvailable(AppRelease release)
@@ -89,15 +90,16 @@ QCoro::Task<void> UpdateNotificationService::handleSelfUpdateAvailable(AppReleas
     const QString key = QStringLiteral("notified_self_update_") + release.version;
     const std::optional<bool> notified = co_await preferences->getBool(key);
     if (notified != true) {
-        co_await _showSelfUpdateNotification(release);
-        co_await preferences->setBool(key, true);
+        const bool shown = co_await _showSelfUpdateNotification(release);
+        if (shown)
+            co_await preferences->setBool(key, true);
     }
     // The prompt decides by itself whether its dialog is due.
     if (_selfUpdatePrompt)
         _selfUpdatePrompt();
 }
 
-QCoro::Task<void> UpdateNotificationService::_showSelfUpdateNotification(AppRelease release)
+QCoro::Task<bool> UpdateNotificationService::_showSelfUpdateNotification(AppRelease release)
 {
     const std::weak_ptr<UpdateNotificationService> service = weak_from_this();
     DesktopNotification notification{
@@ -107,7 +109,8 @@ QCoro::Task<void> UpdateNotificationService::_showSelfUpdateNotification(AppRele
         [service] { _openSelfUpdate(service); }};
     const std::shared_ptr<DesktopNotifications> notifications =
         PlatformRegistry::instance().notifications();
-    co_await notifications->show(std::move(notification));
+    const bool shown = co_await notifications->show(std::move(notification));
+    co_return shown;
 }
 
 QCoro::Task<void> UpdateNotificationService::_focusAppWindow()

@@ -9,7 +9,9 @@
 
 // Posts one desktop notification per application update and per launcher update, remembered with
 // flags in the preferences store. A click brings the window to the front; for the launcher update
-// it also asks the home screen to offer its self-update dialog.
+// it also asks the home screen to offer its self-update dialog. A notification that no notification
+// service took (none runs, or it did not answer in time) is not flagged: the next refresh tries
+// again.
 class UpdateNotificationService : public std::enable_shared_from_this<UpdateNotificationService>
 {
 public:
@@ -25,7 +27,8 @@ public:
     void attachHomeScreen(std::function<void()> prompt);
     void detachHomeScreen();
 
-    // Completes after the notification has been shown and flagged, or at once when nothing is due.
+    // Completes after the notification has been shown and flagged, or has found no notification
+    // service to take it, or at once when nothing is due.
     QCoro::Task<void> notifyAppUpdateAvailable(QString id, QString name, QString version);
     // Completes after the notification (once per version), its flag, and the home screen's prompt.
     QCoro::Task<void> handleSelfUpdateAvailable(AppRelease release);
@@ -33,7 +36,8 @@ public:
 private:
     UpdateNotificationService() = default;
 
-    QCoro::Task<void> _showSelfUpdateNotification(AppRelease release);
+    // Whether a notification service took it.
+    QCoro::Task<bool> _showSelfUpdateNotification(AppRelease release);
     static QCoro::Task<void> _focusAppWindow();
     static QCoro::Task<void> _openSelfUpdate(std::weak_ptr<UpdateNotificationService> service);
 

@@ -17,15 +17,19 @@ const QString clickAction = QStringLiteral("default");
 // The server's own default display time.
 constexpr int serverDefaultTimeout = -1;
 
-bool desktopHasNoNotificationServer(const QDBusError &error)
+// No server on the bus, or one that did not answer within the call's limit.
+bool noNotificationServerAnswered(const QDBusError &error)
 {
-    return error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected;
+    return error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected ||
+           error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout;
 }
 
 } // namespace
 
-DbusDesktopNotifications::DbusDesktopNotifications(QDBusConnection connection, QObject *parent)
-    : QObject(parent), _connection(std::move(connection))
+DbusDesktopNotifications::DbusDesktopNotifications(QDBusConnection connection,
+                                                   std::chrono::milliseconds callLimit,
+                                                   QObject *parent)
+    : QObject(parent), _connection(std::move(connection)), _callLimit(callLimit)
 {
 }
 
@@ -42,7 +46,7 @@ QCoro::Task<void> DbusDesktopNotifications::setup(QString applicationName)
     co_return;
 }
 
-QCoro::Task<void> DbusDesktopNotifications::show(DesktopNotification notification)
+QCoro::Task<bool> DbusDesktopNotifications::show(DesktopNotification notification)
 {
     QDBusMessage call =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
@@ -52,17 +56,18 @@ QCoro::Task<void> DbusDesktopNotifications::show(DesktopNotification notificatio
     call << _applicationName << uint(0) << QString() << notification.title << notification.body
          << actions << hints << serverDefaultTimeout;
     const QDBusPendingReply<uint> reply =
-        co_await QDBusPendingReply<uint>(_connection.asyncCall(call));
+        co_await QDBusPendingReply<uint>(_connection.asyncCall(call, int(_callLimit.count())));
     // A desktop without a notification server is like a Mac whose user turned notifications off:
     // nothing is shown and nothing fails.
-    if (reply.isError() && desktopHasNoNotificationServer(reply.error()))
-        co_return;
+    if (reply.isError() && noNotificationServerAnswered(reply.error()))
+        co_return false;
     if (reply.isError()) {
         throw GeneralException(QStringLiteral("The notification could not be shown (%1: %2)")
                                    .arg(reply.error().name(), reply.error().message()));
     }
     _open.insert(reply.value(),
                  {std::move(notification.identifier), std::move(notification.onClick)});
+    co_return true;
 }
 
 void DbusDesktopNotifications::_onActionInvoked(uint serverId, const QString &actionKey)

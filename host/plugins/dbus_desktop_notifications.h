@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QObject>
+#include <chrono>
 
 // Desktop notifications through the desktop's org.freedesktop.Notifications service. Every
 // notification carries the "default" action, which the server invokes on a click; the server's id
@@ -14,11 +15,16 @@ class DbusDesktopNotifications : public QObject, public DesktopNotifications
     Q_OBJECT
 
 public:
+    // A server that has not answered a notification within this time is taken for stalled (a
+    // stopped daemon): the notification counts as not shown, far sooner than D-Bus's own 25 s.
+    static constexpr std::chrono::milliseconds defaultCallLimit = std::chrono::seconds(3);
+
     explicit DbusDesktopNotifications(QDBusConnection connection = QDBusConnection::sessionBus(),
+                                      std::chrono::milliseconds callLimit = defaultCallLimit,
                                       QObject *parent = nullptr);
 
     QCoro::Task<void> setup(QString applicationName) override;
-    QCoro::Task<void> show(DesktopNotification notification) override;
+    QCoro::Task<bool> show(DesktopNotification notification) override;
 
 private Q_SLOTS:
     void _onActionInvoked(uint serverId, const QString &actionKey);
@@ -32,6 +38,7 @@ private:
     };
 
     QDBusConnection _connection;
+    std::chrono::milliseconds _callLimit;
     QString _applicationName;
     bool _listening = false;
     // By the server's id: the notifications whose closing the server has not reported yet.

@@ -88,7 +88,8 @@ protected:
 TEST_F(DbusDesktopNotificationsTest, ShowsWithTheApplicationNameAndTheDefaultAction)
 {
     int clicks = 0;
-    awaitTask(notifications.show(notification(QStringLiteral("Quill update available"), &clicks)));
+    EXPECT_TRUE(awaitTask(
+        notifications.show(notification(QStringLiteral("Quill update available"), &clicks))));
 
     ASSERT_EQ(server.calls.size(), 1);
     const NotifyCall &call = server.calls.first();
@@ -161,9 +162,8 @@ TEST_F(DbusDesktopNotificationsTest, ADesktopWithoutANotificationServerShowsNoth
 {
     serverBus.unregisterService(serviceName);
     int clicks = 0;
-    EXPECT_EQ(
-        awaitFailure(notifications.show(notification(QStringLiteral("nobody listens"), &clicks))),
-        QString());
+    EXPECT_FALSE(
+        awaitTask(notifications.show(notification(QStringLiteral("nobody listens"), &clicks))));
     EXPECT_TRUE(server.calls.isEmpty());
 }
 

@@ -8,10 +8,12 @@ QCoro::Task<void> FakeNotifications::setup(QString applicationName)
     co_return;
 }
 
-QCoro::Task<void> FakeNotifications::show(DesktopNotification notification)
+QCoro::Task<bool> FakeNotifications::show(DesktopNotification notification)
 {
     if (failing)
         throw GeneralException(QStringLiteral("notification service unavailable"));
+    if (absent)
+        co_return false;
     shown.append(std::move(notification));
-    co_return;
+    co_return true;
 }

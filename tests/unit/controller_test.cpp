@@ -263,6 +263,25 @@ TEST_F(ControllerTest, AnUpdateIsAnnouncedOncePerApplicationAndVersion)
               QStringLiteral("Version 1.4.0 is ready to install in Orvane Core."));
 }
 
+TEST_F(ControllerTest, WithoutANotificationServiceTheRowsUpdateAndALaterRefreshAnnounces)
+{
+    publishCatalog({{QStringLiteral("quill")}});
+    publishRelease(QStringLiteral("quill"), QStringLiteral("1.3.0"));
+    installApp(QStringLiteral("quill"), QStringLiteral("1.2.0"));
+    platform.notifications->absent = true;
+
+    awaitTask(controller->refresh(true));
+    ASSERT_NE(row(QStringLiteral("quill")), nullptr);
+    EXPECT_EQ(row(QStringLiteral("quill"))->status.state, InstallState::updateAvailable);
+    EXPECT_TRUE(platform.preferences->values.isEmpty());
+
+    platform.notifications->absent = false;
+    awaitTask(controller->refresh(true));
+    EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("Quill update available")});
+    EXPECT_EQ(platform.preferences->values.value(QStringLiteral("notified_app_update_quill_1.3.0")),
+              QVariant(true));
+}
+
 TEST_F(ControllerTest, AFailedRefreshKeepsTheOldRowsAndNeverFailsToTheCaller)
 {
     publishCatalog({{QStringLiteral("quill")}, {QStringLiteral("lumen")}});
