@@ -2,11 +2,14 @@
 """The maker's site on loopback, for the demo and the end-to-end test (standard library only).
 
   demo_site.py serve [--port PORT] [--launcher-version VERSION] [--launcher-program PROGRAM]
+                     [--installer-pause SECONDS]
       Serves the catalog, one release manifest per manifest shape, the installers (demo disk
       images and packages: tar archives holding a .app bundle, see tools/lib/demo_mac.py), icons,
       product pages, the launcher's own latest release and the account endpoint. Prints
       "Demo site on http://127.0.0.1:PORT" once it listens (port 0 picks a free one), and the
-      emailed 6-digit code of every new account.
+      emailed 6-digit code of every new account. Installers are sent in 64 KiB pieces with a pause
+      between them (0.05 s, so that the demo's progress has something to show); 0 sends them as
+      fast as the connection takes them.
   demo_site.py prepare-root FOLDER
       Lays out a demo file-system root: Applications holding Tarnwick Transfer 2.3.1 (older than
       the site's release) and Orvane Core 1.0.0 (its executable starts ORVANE_DEMO_PROGRAM),
@@ -31,7 +34,6 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 TOOLS = os.path.dirname(os.path.realpath(__file__))
 CHUNK = 64 * 1024
-CHUNK_PAUSE = 0.05
 
 
 class App:
@@ -235,14 +237,14 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         if head:
             return
-        if not paced:
+        pause = self.server.installer_pause if paced else 0
+        if not pause:
             self.wfile.write(body)
             return
-        # Installers arrive in chunks, so the launcher's progress has something to show.
         for start in range(0, len(body), CHUNK):
             self.wfile.write(body[start:start + CHUNK])
             self.wfile.flush()
-            time.sleep(CHUNK_PAUSE)
+            time.sleep(pause)
 
     def serve_route(self, head):
         path = self.path.split("?", 1)[0]
@@ -291,6 +293,7 @@ def serve(arguments):
     server.daemon_threads = True
     server.routes = build_site(arguments.launcher_version, arguments.launcher_program)
     server.accounts = Accounts()
+    server.installer_pause = arguments.installer_pause
     print(f"Demo site on http://127.0.0.1:{server.server_address[1]}", flush=True)
     try:
         server.serve_forever()
@@ -321,6 +324,8 @@ def main():
     serving.add_argument("--launcher-program",
                          help="the program the launcher in that release's image starts, a build "
                               "of that version (default: the one ORVANE_DEMO_PROGRAM names)")
+    serving.add_argument("--installer-pause", type=float, default=0.05,
+                         help="seconds between the 64 KiB pieces of an installer (0: no pause)")
     preparing = commands.add_parser("prepare-root")
     preparing.add_argument("folder")
     arguments = parser.parse_args()

@@ -22,7 +22,7 @@ bool DemoSiteProcess::prepareRoot(const QString &folder)
 }
 
 bool DemoSiteProcess::start(const QString &port, const QString &launcherVersion,
-                            const QString &launcherProgram)
+                            const QString &launcherProgram, const QStringList &options)
 {
     QStringList arguments{toolsDirectory() + QStringLiteral("/demo_site.py"),
                           QStringLiteral("serve"),
@@ -32,6 +32,7 @@ bool DemoSiteProcess::start(const QString &port, const QString &launcherVersion,
                           launcherVersion};
     if (!launcherProgram.isEmpty())
         arguments << QStringLiteral("--launcher-program") << launcherProgram;
+    arguments << options;
     _process.start(QStringLiteral("python3"), arguments);
     if (!_process.waitForReadyRead(20000))
         return false;

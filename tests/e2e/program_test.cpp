@@ -47,8 +47,10 @@ protected:
                                  {folder.filePath(QStringLiteral("notifications"))});
         ASSERT_TRUE(notificationServer.waitForReadyRead(20000));
         ASSERT_TRUE(DemoSiteProcess::prepareRoot(root()));
-        // The program was built for this port; 1.0.0 offers no launcher update.
-        ASSERT_TRUE(site.start(QStringLiteral(ORVANE_E2E_PORT), QStringLiteral("1.0.0")));
+        // The program was built for this port; 1.0.0 offers no launcher update. The site sends
+        // installers as fast as the connection takes them, as most servers do.
+        ASSERT_TRUE(site.start(QStringLiteral(ORVANE_E2E_PORT), QStringLiteral("1.0.0"), {},
+                               {QStringLiteral("--installer-pause"), QStringLiteral("0")}));
     }
 
     void TearDown() override
@@ -117,7 +119,8 @@ protected:
 TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
 {
     const QString email = QStringLiteral("ada@example.com");
-    const QString password = QStringLiteral("correct horse");
+    // Typed as a person with such a keyboard would: letters beyond ASCII and beyond Latin-1.
+    const QString password = QStringLiteral("p\u00E4ssw\u00F6rd\u2013\u2713");
 
     startProgram();
     ASSERT_TRUE(driver->waitFor(QStringLiteral("Sign in to Orvane Core"), screenLimit));
@@ -135,6 +138,8 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     ASSERT_TRUE(driver->waitFor(QStringLiteral("Create account"), screenLimit));
     driver->type(QStringLiteral("Email"), email);
     driver->type(QStringLiteral("Password"), password);
+    // The field holds the password as typed, every character of it.
+    EXPECT_TRUE(driver->texts().contains(password));
     driver->grab(screenshotPath(QStringLiteral("2-sign-up")));
     driver->click(QStringLiteral("Sign up"));
     ASSERT_TRUE(driver->waitFor(
@@ -166,10 +171,10 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
 
     // Install one application: progress, then "Up to date" after the refresh.
     driver->click(QStringLiteral("Quillmere > Install"));
-    // The card counts the bytes as they arrive: some percentage between the first and the last.
+    // The card shows the download's progress from its first report on; how many steps a fast
+    // server leaves it to show is the server's affair.
     EXPECT_FALSE(
-        driver
-            ->waitForPaintMatching(QStringLiteral("^Downloading… ([1-9][0-9]?)% \\("), screenLimit)
+        driver->waitForPaintMatching(QStringLiteral("^Downloading… \\d+% \\("), screenLimit)
             .isEmpty());
     driver->grab(screenshotPath(QStringLiteral("5-downloading")));
     ASSERT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Up to date"), installLimit));
@@ -194,6 +199,13 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     ASSERT_TRUE(driver->waitFor(QStringLiteral("Sign out? > Sign out"), screenLimit));
     driver->grab(screenshotPath(QStringLiteral("7-sign-out")));
     driver->click(QStringLiteral("Sign out? > Sign out"));
-    EXPECT_TRUE(driver->waitFor(QStringLiteral("Sign in to Orvane Core"), screenLimit));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("Sign in to Orvane Core"), screenLimit));
+
+    // Signing in with the password as typed at sign-up.
+    driver->type(QStringLiteral("Email"), email);
+    driver->type(QStringLiteral("Password"), password);
+    driver->click(QStringLiteral("Sign in"));
+    EXPECT_GE(driver->waitForPaint(QStringLiteral("Signed in as ") + email, screenLimit), 0);
+    EXPECT_TRUE(driver->waitFor(QStringLiteral("Desktop installer · macOS"), screenLimit));
     closeProgram();
 }

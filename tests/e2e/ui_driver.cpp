@@ -88,6 +88,17 @@ QWidget *findWidget(const QString &path, bool textField = false)
     return findWithin(path.split(QStringLiteral(" > ")), nullptr, textField);
 }
 
+// One key press per character, carrying the character as its text, as a keyboard layout or an
+// input method hands it over: any Unicode text, also beyond Latin-1 and beyond 16 bits
+// (QTest::keyClicks types only Latin-1).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const char32_t codePoint : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&codePoint, 1);
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, character, Qt::NoModifier);
+    }
+}
+
 // "%p" in the socket path stands for the program's process id: a program that starts another
 // copy of itself hands its environment on, and each copy then has a socket of its own.
 void startDriver()
@@ -204,7 +215,7 @@ QByteArray UiDriver::answer(const QList<QByteArray> &command)
     }
     if (verb == "type") {
         widget->setFocus(Qt::OtherFocusReason);
-        QTest::keyClicks(widget, QString::fromUtf8(command.value(2)));
+        typeText(widget, QString::fromUtf8(command.value(2)));
         return "ok";
     }
     return "error\tunknown command " + verb;
