@@ -8,6 +8,11 @@
 #include "plugins/settings_preferences_store.h"
 #include "services/orvane_auth_service.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -103,15 +108,52 @@ protected:
         EXPECT_EQ(logLines(), QStringList());
     }
 
+    // What libsecret's command line prints for `arguments`, with `input` on its standard input.
+    static QString secretTool(const QStringList &arguments, const QByteArray &input = {},
+                              QProcess::ProcessChannelMode channels = QProcess::SeparateChannels)
+    {
+        QProcess tool;
+        tool.setProcessChannelMode(channels);
+        tool.start(QStringLiteral("secret-tool"), arguments);
+        tool.write(input);
+        tool.closeWriteChannel();
+        tool.waitForFinished(20000);
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+
     // What the Secret Service holds for a key of this test, asked by another program.
     QString lookUp(const QString &key) const
     {
-        QProcess tool;
-        tool.start(QStringLiteral("secret-tool"),
-                   {QStringLiteral("lookup"), QStringLiteral("server"), serviceName,
-                    QStringLiteral("user"), key});
-        tool.waitForFinished(20000);
-        return QString::fromUtf8(tool.readAllStandardOutput());
+        return secretTool({QStringLiteral("lookup"), QStringLiteral("server"), serviceName,
+                           QStringLiteral("user"), key});
+    }
+
+    // Every item of this test's key, with its attributes, as libsecret's command line lists them
+    // (the attributes on its standard error).
+    QString search(const QString &key) const
+    {
+        return secretTool({QStringLiteral("search"), QStringLiteral("--all"),
+                           QStringLiteral("server"), serviceName, QStringLiteral("user"), key},
+                          {}, QProcess::MergedChannels);
+    }
+
+    // How many items the keychain's default collection holds, whoever stored them.
+    static qsizetype itemsInDefaultCollection()
+    {
+        const QString secrets = QStringLiteral("org.freedesktop.secrets");
+        QDBusMessage readAlias = QDBusMessage::createMethodCall(
+            secrets, QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+        readAlias << QStringLiteral("default");
+        const QDBusMessage alias = QDBusConnection::sessionBus().call(readAlias);
+        const QString collection = alias.arguments().value(0).value<QDBusObjectPath>().path();
+        QDBusMessage getItems = QDBusMessage::createMethodCall(
+            secrets, collection, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        getItems << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Items");
+        const QDBusMessage items = QDBusConnection::sessionBus().call(getItems);
+        const QVariant value = items.arguments().value(0).value<QDBusVariant>().variant();
+        return qdbus_cast<QList<QDBusObjectPath>>(value).size();
     }
 
     LoopbackSite site;

@@ -1,38 +1,80 @@
 #include "keychain_fixture.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QThread>
 
 namespace {
 
-// Locks the login keyring of the private bus; unlocking it would need a person at a prompt.
-void lockLoginKeyring()
+using namespace std::chrono_literals;
+
+// Whether the keychain's default collection is locked.
+bool defaultCollectionLocked(QDBusInterface &secrets, const QDBusObjectPath &collection)
+{
+    QDBusInterface properties(secrets.service(), collection.path(),
+                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                              secrets.connection());
+    const QDBusReply<QDBusVariant> locked =
+        properties.call(QStringLiteral("Get"), QStringLiteral("org.freedesktop.Secret.Collection"),
+                        QStringLiteral("Locked"));
+    return locked.isValid() && locked.value().variant().toBool();
+}
+
+// Locks the keychain's default collection (gnome-keyring's login keyring, KeePassXC's database),
+// running the prompt a service may hand back for it; unlocking would need a person at a prompt.
+void lockDefaultCollection()
 {
     QDBusInterface secrets(
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
         QStringLiteral("org.freedesktop.Secret.Service"), QDBusConnection::sessionBus());
-    const QList<QDBusObjectPath> collections = {
-        QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))};
+    const QDBusReply<QDBusObjectPath> alias =
+        secrets.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+    ASSERT_TRUE(alias.isValid()) << alias.error().message().toStdString();
     const QDBusMessage reply =
-        secrets.call(QStringLiteral("Lock"), QVariant::fromValue(collections));
+        secrets.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{alias}));
     ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    const QString prompt = reply.arguments().value(1).value<QDBusObjectPath>().path();
+    if (prompt != QLatin1String("/")) {
+        QDBusInterface(secrets.service(), prompt, QStringLiteral("org.freedesktop.Secret.Prompt"),
+                       secrets.connection())
+            .call(QStringLiteral("Prompt"), QString());
+    }
+    const QDeadlineTimer deadline(20s);
+    while (!defaultCollectionLocked(secrets, alias) && !deadline.hasExpired())
+        QThread::msleep(50);
+    ASSERT_TRUE(defaultCollectionLocked(secrets, alias));
 }
 
 using LockedKeyringTest = KeychainFixture;
 
-// Unlocking needs the keyring's prompt, which nobody can answer here: reading a stored entry
-// fails with the keychain's reason instead of waiting, start-up goes on signed out, and signing in
-// fails with the reason too. (One test: the keyring stays locked for the rest of the program.)
-TEST_F(LockedKeyringTest, ReadsAndSignInReturnTheKeychainsReasonAndStoreNothing)
+// Unlocking needs the keychain's prompt, which nobody answers here: gnome-keyring's fails at once
+// (no display) and libsecret then reports the locked entry as absent; KeePassXC's unlock dialog
+// waits for a person until the store's limit. Either way the entry is out of reach, start-up goes
+// on signed out, and signing in fails with the keychain's reason. (One test: the keychain stays
+// locked, and an operation left waiting holds up the later ones in this program.)
+TEST_F(LockedKeyringTest, StartUpGoesOnSignedOutAndSignInReturnsTheKeychainsReason)
 {
     const QString key = QStringLiteral("qx_hub_access_token");
     awaitTask(secureStore->write(key, QStringLiteral("stored before the lock")));
-    lockLoginKeyring();
-    const QString read = awaitFailure(secureStore->read(key));
-    EXPECT_TRUE(read.startsWith(QStringLiteral("Exception: Could not read from the keychain: ")))
-        << read.toStdString();
+    lockDefaultCollection();
+    secureStore = std::make_shared<KeychainSecureStore>(serviceName, 3s);
+    PlatformRegistry::instance().setSecureStore(secureStore);
+
+    std::optional<QString> read;
+    QString failure;
+    try {
+        read = awaitTask(secureStore->read(key));
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    EXPECT_EQ(read, std::nullopt);
+    EXPECT_TRUE(failure.isEmpty() ||
+                failure.startsWith(QStringLiteral("Exception: Could not read from the keychain: ")))
+        << failure.toStdString();
     awaitTask(auth().initialize());
     EXPECT_FALSE(auth().isSignedIn());
     expectSignInRefusedByTheKeychain();

@@ -13,6 +13,13 @@ TEST_F(SecretServiceTest, WritesReadsReplacesAndRemovesTexts)
     awaitTask(secureStore->write(accessKey, QStringLiteral("first · ünïcode")));
     EXPECT_EQ(awaitTask(secureStore->read(accessKey)), QStringLiteral("first · ünïcode"));
     EXPECT_EQ(lookUp(accessKey), QStringLiteral("first · ünïcode"));
+    // The attributes the launcher's earlier versions wrote and looked up, so that either finds
+    // what the other stored.
+    const QString item = search(accessKey);
+    for (const QString &line : {QStringLiteral("attribute.server = ") + serviceName,
+                                QStringLiteral("attribute.user = ") + accessKey,
+                                QStringLiteral("attribute.type = plaintext")})
+        EXPECT_TRUE(item.contains(line)) << line.toStdString() << " in " << item.toStdString();
     awaitTask(secureStore->write(accessKey, QString()));
     EXPECT_EQ(awaitTask(secureStore->read(accessKey)), QString());
     awaitTask(secureStore->write(accessKey, QStringLiteral("second")));
@@ -33,8 +40,15 @@ public:
             _output += _monitor.readAllStandardOutput();
     }
 
+    // What went by until now. The monitor prints a message a little after the bus delivered it: a
+    // call of our own, seen last, tells that everything before it is in.
     QByteArray stop()
     {
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+        while (!_output.contains("member=GetId") && _monitor.waitForReadyRead(20000))
+            _output += _monitor.readAllStandardOutput();
         _monitor.terminate();
         _monitor.waitForFinished(20000);
         return _output + _monitor.readAllStandardOutput();
@@ -64,8 +78,30 @@ TEST_F(SecretServiceTest, SecretsCrossTheBusOnlyEncrypted)
     EXPECT_FALSE(traffic.contains(hexBytes(secret.toUtf8().left(8))));
 }
 
+// An entry as the launcher's earlier client stored it: read, and replaced by the next write.
+TEST_F(SecretServiceTest, FindsAndReplacesAnEntryOfTheEarlierClient)
+{
+    secretTool({QStringLiteral("store"),
+                QStringLiteral("--label=") + serviceName + QStringLiteral(": ") + accessKey,
+                QStringLiteral("server"), serviceName, QStringLiteral("user"), accessKey,
+                QStringLiteral("type"), QStringLiteral("plaintext"), QStringLiteral("xdg:schema"),
+                QStringLiteral("org.qt.keychain")},
+               "stored-before-the-upgrade");
+    ASSERT_EQ(lookUp(accessKey), QStringLiteral("stored-before-the-upgrade"));
+    const qsizetype itemsBefore = itemsInDefaultCollection();
+
+    EXPECT_EQ(awaitTask(secureStore->read(accessKey)), QStringLiteral("stored-before-the-upgrade"));
+    awaitTask(auth().initialize());
+    EXPECT_TRUE(auth().isSignedIn());
+
+    awaitTask(secureStore->write(accessKey, QStringLiteral("written-after-the-upgrade")));
+    EXPECT_EQ(lookUp(accessKey), QStringLiteral("written-after-the-upgrade"));
+    EXPECT_EQ(itemsInDefaultCollection(), itemsBefore);
+}
+
 TEST_F(SecretServiceTest, ASignedInSessionLivesInTheKeychainAndSurvivesARestart)
 {
+    const qsizetype itemsBefore = itemsInDefaultCollection();
     awaitTask(auth().initialize());
     ASSERT_EQ(awaitTask(auth().signInWithPassword(QStringLiteral("ada@example.com"),
                                                   QStringLiteral("secret1"))),
@@ -79,6 +115,8 @@ TEST_F(SecretServiceTest, ASignedInSessionLivesInTheKeychainAndSurvivesARestart)
     EXPECT_FALSE(preferencesFile().contains(accessToken));
     EXPECT_EQ(filesHolding(accessToken), QStringList());
     EXPECT_EQ(filesHolding(refreshToken), QStringList());
+    // The two tokens and nothing else: no empty entry beside them.
+    EXPECT_EQ(itemsInDefaultCollection(), itemsBefore + 2);
 
     OrvaneAuthService::resetInstance({OrvaneGraphql({account.endpoint()}), true});
     awaitTask(auth().initialize());
@@ -89,6 +127,7 @@ TEST_F(SecretServiceTest, ASignedInSessionLivesInTheKeychainAndSurvivesARestart)
     EXPECT_EQ(lookUp(accessKey), QString());
     EXPECT_EQ(lookUp(refreshKey), QString());
     EXPECT_FALSE(preferencesFile().contains(QStringLiteral("qx_hub_account_email")));
+    EXPECT_EQ(itemsInDefaultCollection(), itemsBefore);
     EXPECT_EQ(logLines(), QStringList());
 }
 
