@@ -1,6 +1,6 @@
 #include "support/curl_multi.h"
 
-#include "support/curl_api.h"
+#include "support/curl_options.h"
 #include "support/http_transfer.h"
 
 #include <QSocketNotifier>
@@ -19,11 +19,13 @@ void release(QSocketNotifier *notifier)
 
 CurlMulti::CurlMulti()
 {
-    _multi = curl().multi_init();
-    curl().multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
-    curl().multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
-    curl().multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
-    curl().multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
+    // Once per process, before the first handle: libcurl's global set-up (TLS and the like).
+    [[maybe_unused]] static const CURLcode globalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
+    _multi = curl_multi_init();
+    setCurlMultiOption<CURLMOPT_SOCKETFUNCTION>(_multi, &CurlMulti::onSocket);
+    setCurlMultiOption<CURLMOPT_SOCKETDATA>(_multi, this);
+    setCurlMultiOption<CURLMOPT_TIMERFUNCTION>(_multi, &CurlMulti::onTimer);
+    setCurlMultiOption<CURLMOPT_TIMERDATA>(_multi, this);
     // Time limits end exactly at their deadline, never early.
     _timer.setTimerType(Qt::PreciseTimer);
     _timer.setSingleShot(true);
@@ -33,17 +35,17 @@ CurlMulti::CurlMulti()
 CurlMulti::~CurlMulti()
 {
     // Every transfer holds its multi, so none is left; this closes the kept connections.
-    curl().multi_cleanup(_multi);
+    curl_multi_cleanup(_multi);
 }
 
 void CurlMulti::add(HttpTransfer *transfer)
 {
-    curl().multi_add_handle(_multi, transfer->handle());
+    curl_multi_add_handle(_multi, transfer->handle());
 }
 
 void CurlMulti::remove(HttpTransfer *transfer)
 {
-    curl().multi_remove_handle(_multi, transfer->handle());
+    curl_multi_remove_handle(_multi, transfer->handle());
 }
 
 int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
@@ -89,21 +91,21 @@ void CurlMulti::watch(curl_socket_t socket, int what)
 void CurlMulti::act(curl_socket_t socket, int events)
 {
     int running = 0;
-    curl().multi_socket_action(_multi, socket, events, &running);
+    curl_multi_socket_action(_multi, socket, events, &running);
     collectFinished();
 }
 
 void CurlMulti::collectFinished()
 {
     int queued = 0;
-    while (CURLMsg *message = curl().multi_info_read(_multi, &queued)) {
+    while (CURLMsg *message = curl_multi_info_read(_multi, &queued)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         HttpTransfer *transfer = nullptr;
-        curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         const CURLcode result = message->data.result;
         // Removed at once: a failed transfer's connection is closed now, a finished one is kept.
-        curl().multi_remove_handle(_multi, message->easy_handle);
+        curl_multi_remove_handle(_multi, message->easy_handle);
         transfer->finish(result);
     }
 }

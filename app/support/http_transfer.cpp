@@ -1,7 +1,7 @@
 #include "support/http_transfer.h"
 
-#include "support/curl_api.h"
 #include "support/curl_multi.h"
+#include "support/curl_options.h"
 #include "support/errors.h"
 
 #include <QCoroSignal>
@@ -38,7 +38,7 @@ QString bodyRefused()
 } // namespace
 
 HttpTransfer::HttpTransfer(std::shared_ptr<CurlMulti> multi, HttpRequest request)
-    : _multi(std::move(multi)), _request(std::move(request)), _easy(curl().easy_init())
+    : _multi(std::move(multi)), _request(std::move(request)), _easy(curl_easy_init())
 {
     configure();
     _multi->add(this);
@@ -50,50 +50,50 @@ HttpTransfer::~HttpTransfer()
     // A transfer dropped before its end closes its connection now.
     if (_added)
         _multi->remove(this);
-    curl().easy_cleanup(_easy);
-    curl().slist_free_all(_headerList);
+    curl_easy_cleanup(_easy);
+    curl_slist_free_all(_headerList);
 }
 
 void HttpTransfer::configure()
 {
-    curl().easy_setopt(_easy, CURLOPT_URL, _request.url.toEncoded().constData());
-    curl().easy_setopt(_easy, CURLOPT_PRIVATE, this);
-    curl().easy_setopt(_easy, CURLOPT_ERRORBUFFER, _errorText);
-    curl().easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
-    curl().easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    setCurlOption<CURLOPT_URL>(_easy, _request.url.toEncoded().constData());
+    setCurlOption<CURLOPT_PRIVATE>(_easy, this);
+    setCurlOption<CURLOPT_ERRORBUFFER>(_easy, _errorText);
+    setCurlOption<CURLOPT_NOSIGNAL>(_easy, 1L);
+    setCurlOption<CURLOPT_PROTOCOLS_STR>(_easy, "http,https");
     // Straight to the server: the launcher reads no proxy settings from the environment.
-    curl().easy_setopt(_easy, CURLOPT_PROXY, "");
-    curl().easy_setopt(_easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
-    curl().easy_setopt(_easy, CURLOPT_HEADERDATA, this);
-    curl().easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
-    curl().easy_setopt(_easy, CURLOPT_WRITEDATA, this);
+    setCurlOption<CURLOPT_PROXY>(_easy, "");
+    setCurlOption<CURLOPT_HEADERFUNCTION>(_easy, &HttpTransfer::onHeader);
+    setCurlOption<CURLOPT_HEADERDATA>(_easy, this);
+    setCurlOption<CURLOPT_WRITEFUNCTION>(_easy, &HttpTransfer::onBody);
+    setCurlOption<CURLOPT_WRITEDATA>(_easy, this);
     if (_request.followRedirects) {
-        curl().easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl().easy_setopt(_easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        setCurlOption<CURLOPT_FOLLOWLOCATION>(_easy, 1L);
+        setCurlOption<CURLOPT_MAXREDIRS>(_easy, kMaxRedirects);
         // A redirect never leads from https to http.
         const bool secure = _request.url.scheme() == QLatin1String("https");
-        curl().easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        setCurlOption<CURLOPT_REDIR_PROTOCOLS_STR>(_easy, secure ? "https" : "http,https");
     }
     if (_request.limit)
-        curl().easy_setopt(_easy, CURLOPT_TIMEOUT_MS, long(_request.limit->count()));
+        setCurlOption<CURLOPT_TIMEOUT_MS>(_easy, long(_request.limit->count()));
     if (_request.maxBodyBytes)
-        curl().easy_setopt(_easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(*_request.maxBodyBytes));
+        setCurlOption<CURLOPT_MAXFILESIZE_LARGE>(_easy, curl_off_t(*_request.maxBodyBytes));
     if (_request.decompress)
-        curl().easy_setopt(_easy, CURLOPT_ACCEPT_ENCODING, "");
+        setCurlOption<CURLOPT_ACCEPT_ENCODING>(_easy, "");
     if (_request.streamed)
-        curl().easy_setopt(_easy, CURLOPT_BUFFERSIZE, kStreamReceiveBuffer);
+        setCurlOption<CURLOPT_BUFFERSIZE>(_easy, kStreamReceiveBuffer);
 
     if (_request.method == "HEAD") {
-        curl().easy_setopt(_easy, CURLOPT_NOBODY, 1L);
+        setCurlOption<CURLOPT_NOBODY>(_easy, 1L);
     } else if (_request.method == "POST") {
-        curl().easy_setopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(_request.body.size()));
-        curl().easy_setopt(_easy, CURLOPT_COPYPOSTFIELDS, _request.body.constData());
+        setCurlOption<CURLOPT_POSTFIELDSIZE_LARGE>(_easy, curl_off_t(_request.body.size()));
+        setCurlOption<CURLOPT_COPYPOSTFIELDS>(_easy, _request.body.constData());
         // The body goes at once, without waiting for the server to invite it.
-        _headerList = curl().slist_append(_headerList, "Expect:");
+        _headerList = curl_slist_append(_headerList, "Expect:");
     }
     for (const auto &[name, value] : _request.headers)
-        _headerList = curl().slist_append(_headerList, (name + ": " + value).constData());
-    curl().easy_setopt(_easy, CURLOPT_HTTPHEADER, _headerList);
+        _headerList = curl_slist_append(_headerList, (name + ": " + value).constData());
+    setCurlOption<CURLOPT_HTTPHEADER>(_easy, _headerList);
 }
 
 void HttpTransfer::throwIfFailed() const
@@ -137,7 +137,7 @@ void HttpTransfer::resume()
     if (!_paused)
         return;
     _paused = false;
-    curl().easy_pause(_easy, CURLPAUSE_CONT);
+    curl_easy_pause(_easy, CURLPAUSE_CONT);
 }
 
 QCoro::Task<bool> HttpTransfer::waitForChange(std::chrono::milliseconds limit)
@@ -164,7 +164,7 @@ void HttpTransfer::finish(CURLcode result)
             _failure = QStringLiteral("Redirect to plain http refused: ") +
                        QString::fromUtf8(header("Location"));
         else
-            _failure = QString::fromUtf8(_errorText[0] ? _errorText : curl().easy_strerror(result));
+            _failure = QString::fromUtf8(_errorText[0] ? _errorText : curl_easy_strerror(result));
     }
     notifyLater();
 }

@@ -1,24 +1,24 @@
 #include "support/sha256.h"
 
-#include "support/crypto_api.h"
+#include <openssl/evp.h>
 
-Sha256::Sha256() : _context(crypto().md_ctx_new(), crypto().md_ctx_free)
+Sha256::Sha256() : _context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
 {
-    crypto().digest_init_ex(_context.get(), crypto().sha256(), nullptr);
+    EVP_DigestInit_ex(_context.get(), EVP_sha256(), nullptr);
 }
 
 Sha256::~Sha256() = default;
 
 void Sha256::update(const char *data, qsizetype size)
 {
-    crypto().digest_update(_context.get(), data, size_t(size));
+    EVP_DigestUpdate(_context.get(), data, size_t(size));
 }
 
 QByteArray Sha256::finalHex()
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    crypto().digest_final_ex(_context.get(), digest, &length);
+    EVP_DigestFinal_ex(_context.get(), digest, &length);
     return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
 }
 
