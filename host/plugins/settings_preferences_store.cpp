@@ -2,14 +2,25 @@
 
 #include "support/errors.h"
 
+namespace {
+
+// Qt's native format on Linux names the file ".conf" where the launcher has always kept ".ini".
+#ifdef Q_OS_MACOS
+constexpr QSettings::Format storeFormat = QSettings::NativeFormat;
+#else
+constexpr QSettings::Format storeFormat = QSettings::IniFormat;
+#endif
+
+} // namespace
+
 SettingsPreferencesStore::SettingsPreferencesStore(const QString &filePath)
-    : _settings(filePath, QSettings::IniFormat)
+    : _settings(filePath, storeFormat)
 {
 }
 
 QString SettingsPreferencesStore::defaultFilePath()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvane Labs"),
+    return QSettings(storeFormat, QSettings::UserScope, QStringLiteral("Orvane Labs"),
                      QStringLiteral("Orvane Core"))
         .fileName();
 }
