@@ -1,7 +1,8 @@
-// The sign-in screen's animated backdrop: the processor time of one frame drawn from the
-// backdrop's caches, against the same frame stroked line by line, alternating in rounds, at
-// 1100 x 760 and at device pixel ratios 1 and 2; then the whole sign-in screen repainted for each
-// frame of its animation, back to back and paced at 60 frames per second as the program paints.
+// The sign-in screen's animated backdrop: the processor time of one frame as the backdrop draws it
+// (its lines faded from its cached fade picture), against the same frame drawn plainly, line by
+// line with a veil over the whole frame, alternating in rounds, at 1100 x 760 and at device pixel
+// ratios 1 and 2; then the whole sign-in screen repainted for each frame of its animation, back
+// to back and paced at 60 frames per second as the program paints.
 //
 //   wireframe_bench [rounds, default 7] [frames per round, default 60]
 #include "machine_load.h"
@@ -11,7 +12,6 @@
 #include "widgets/wireframe_auth_background.h"
 #include "widgets/wireframe_backdrop.h"
 #include "widgets/wireframe_painter.h"
-#include "widgets/wireframe_veil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -49,47 +49,80 @@ double cpuMsPerFrame(int frames, int firstFrame, const std::function<void(qreal)
     return (processCpuMs() - start) / frames;
 }
 
+// The frame as the picture is described: the ground, the figures and the grid stroked over it,
+// and the veil over the whole frame.
+void paintPlainly(QPainter &painter, qreal t)
+{
+    const QColor ground(0xFF050506);
+    painter.fillRect(QRect(QPoint(0, 0), windowSize), ground);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const WireframePainter wireframe(t);
+    for (int i = 0; i < WireframePainter::figureCount; ++i) {
+        const WireframeFigure figure = wireframe.figure(i, windowSize);
+        painter.setPen(WireframePainter::outerPen());
+        painter.drawPath(figure.outer.path());
+        painter.setPen(WireframePainter::innerPen());
+        painter.drawPath(figure.inner.path());
+        painter.setPen(WireframePainter::linkPen());
+        painter.drawLine(figure.link);
+    }
+    painter.setPen(WireframePainter::gridPen());
+    const qreal offset = wireframe.gridOffset();
+    for (qreal x0 = -48; x0 < windowSize.width() + 48; x0 += 48)
+        painter.drawLine(QLineF(x0 + offset, 0, x0 + offset, windowSize.height()));
+    for (qreal y0 = -48; y0 < windowSize.height() + 48; y0 += 48)
+        painter.drawLine(QLineF(0, y0 + offset, windowSize.width(), y0 + offset));
+    QRadialGradient veil = WireframeBackdrop::fade(windowSize);
+    QGradientStops stops = veil.stops();
+    for (QGradientStop &stop : stops) {
+        QColor color = ground;
+        color.setAlphaF(1 - stop.second.alphaF());
+        stop.second = color;
+    }
+    veil.setStops(stops);
+    painter.fillRect(QRect(QPoint(0, 0), windowSize), veil);
+}
+
 void compareBackdrops(qreal ratio, int rounds, int frames)
 {
     QImage image((QSizeF(windowSize) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     WireframeBackdrop backdrop;
-    const auto cached = [&](qreal t) {
+    const auto drawn = [&](qreal t) {
         QPainter painter(&image);
-        backdrop.paint(painter, windowSize, ratio, WireframePainter(t));
+        backdrop.paint(painter, windowSize, WireframePainter(t));
     };
-    const auto stroked = [&](qreal t) {
+    const auto plain = [&](qreal t) {
         QPainter painter(&image);
-        painter.fillRect(QRect(QPoint(0, 0), windowSize), QColor(0xFF050506));
-        WireframePainter(t).paint(painter, windowSize);
-        painter.fillRect(QRect(QPoint(0, 0), windowSize), WireframeVeil::gradient(windowSize));
+        paintPlainly(painter, t);
     };
-    RatioRounds perRound(QStringLiteral("ratio %1: cached/stroked CPU per frame").arg(ratio));
-    Samples cachedMs;
-    Samples strokedMs;
+    RatioRounds perRound(QStringLiteral("ratio %1: backdrop/plain CPU per frame").arg(ratio));
+    Samples drawnMs;
+    Samples plainMs;
     for (int round = 0; round < rounds; ++round) {
         const int first = round * frames;
         double ours = 0;
         double reference = 0;
         if (round % 2 == 0) {
-            ours = cpuMsPerFrame(frames, first, cached);
-            reference = cpuMsPerFrame(frames, first, stroked);
+            ours = cpuMsPerFrame(frames, first, drawn);
+            reference = cpuMsPerFrame(frames, first, plain);
         } else {
-            reference = cpuMsPerFrame(frames, first, stroked);
-            ours = cpuMsPerFrame(frames, first, cached);
+            reference = cpuMsPerFrame(frames, first, plain);
+            ours = cpuMsPerFrame(frames, first, drawn);
         }
         perRound.add(ours, reference);
-        cachedMs.add(ours);
-        strokedMs.add(reference);
+        drawnMs.add(ours);
+        plainMs.add(reference);
     }
-    std::printf("ratio %.0f, %d x %d: cached %.2f ms per frame (%.2f-%.2f), stroked %.2f ms "
+    std::printf("ratio %.0f, %d x %d: backdrop %.2f ms per frame (%.2f-%.2f), plain %.2f ms "
                 "(%.2f-%.2f); medians of %d rounds of %d frames\n",
-                ratio, windowSize.width(), windowSize.height(), cachedMs.median(),
-                cachedMs.lowest(), cachedMs.highest(), strokedMs.median(), strokedMs.lowest(),
-                strokedMs.highest(), rounds, frames);
-    std::printf("%s\n", qPrintable(perRound.summary(
-                            ratio == 1 ? QStringLiteral("cached <= 3 ms per frame")
-                                       : QStringLiteral("cached <= 16.7 ms per frame (60 fps)"))));
+                ratio, windowSize.width(), windowSize.height(), drawnMs.median(), drawnMs.lowest(),
+                drawnMs.highest(), plainMs.median(), plainMs.lowest(), plainMs.highest(), rounds,
+                frames);
+    std::printf("%s\n",
+                qPrintable(perRound.summary(
+                    ratio == 1 ? QStringLiteral("backdrop <= 3 ms per frame")
+                               : QStringLiteral("backdrop <= 16.7 ms per frame (60 fps)"))));
 }
 
 // The whole sign-in screen repainted (backdrop and form) for each frame of its animation: back to

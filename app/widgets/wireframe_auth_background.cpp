@@ -22,11 +22,6 @@ WireframeAuthBackground::WireframeAuthBackground(QWidget *content, QWidget *pare
     connect(_controller, &QVariantAnimation::valueChanged, this, &WireframeAuthBackground::_onTick);
     _controller->start();
     _followVisibility();
-    // Built inside a window, the backdrop will most likely fill it: its veil is made meanwhile.
-    if (parent) {
-        const QWidget *top = window();
-        _backdrop.prepareAhead(top->size(), top->devicePixelRatioF());
-    }
 }
 
 void WireframeAuthBackground::_onTick(const QVariant &value)
@@ -41,7 +36,7 @@ void WireframeAuthBackground::_onTick(const QVariant &value)
 void WireframeAuthBackground::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    _backdrop.paint(painter, size(), devicePixelRatioF(), _wireframe);
+    _backdrop.paint(painter, size(), _wireframe);
 }
 
 void WireframeAuthBackground::showEvent(QShowEvent *)

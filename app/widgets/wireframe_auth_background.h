@@ -8,10 +8,10 @@
 class QVariantAnimation;
 
 // The animated backdrop of the sign-in screen: the near-black fill, the drifting wireframe
-// (WireframePainter) on an 18-second cycle that repeats forward, a radial veil that darkens the
-// edges, and the content on top. The content should paint no background of its own. The cycle
-// runs only while the backdrop can be seen: it pauses while the widget is hidden or its window is
-// minimised or not exposed, and goes on where it stopped.
+// (WireframePainter) on an 18-second cycle that repeats forward, faded towards the edges
+// (WireframeBackdrop), and the content on top. The content should paint no background of its own.
+// The cycle runs only while the backdrop can be seen: it pauses while the widget is hidden or its
+// window is minimised or not exposed, and goes on where it stopped.
 class WireframeAuthBackground : public QWidget
 {
     Q_OBJECT

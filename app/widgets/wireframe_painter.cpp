@@ -1,6 +1,5 @@
 #include "widgets/wireframe_painter.h"
 
-#include <QPainter>
 #include <QtMath>
 #include <cmath>
 
@@ -59,44 +58,6 @@ qreal WireframePainter::gridOffset() const
 {
     const qreal offset = std::fmod(40 * 2 * M_PI * _t, gridSpacing);
     return offset < 0 ? offset + gridSpacing : offset;
-}
-
-void WireframePainter::paint(QPainter &painter, QSizeF size) const
-{
-    paintFigures(painter, size);
-    paintGrid(painter, size);
-}
-
-void WireframePainter::paintFigures(QPainter &painter, QSizeF size) const
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    for (int i = 0; i < figureCount; ++i) {
-        const WireframeFigure shape = figure(i, size);
-        painter.setPen(outerPen());
-        painter.drawPath(shape.outer.path());
-        painter.setPen(innerPen());
-        painter.drawPath(shape.inner.path());
-        painter.setPen(linkPen());
-        painter.drawLine(shape.link);
-    }
-    painter.restore();
-}
-
-void WireframePainter::paintGrid(QPainter &painter, QSizeF size) const
-{
-    const qreal w = size.width();
-    const qreal h = size.height();
-    const qreal offset = gridOffset();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(gridPen());
-    for (qreal x0 = -gridSpacing; x0 < w + gridSpacing; x0 += gridSpacing)
-        painter.drawLine(QLineF(x0 + offset, 0, x0 + offset, h));
-    for (qreal y0 = -gridSpacing; y0 < h + gridSpacing; y0 += gridSpacing)
-        painter.drawLine(QLineF(0, y0 + offset, w, y0 + offset));
-    painter.restore();
 }
 
 QPen WireframePainter::outerPen()

@@ -6,8 +6,6 @@
 #include <QPointF>
 #include <QSizeF>
 
-class QPainter;
-
 // One regular polygon outline of the wireframe.
 struct WireframePolygon
 {
@@ -29,9 +27,9 @@ struct WireframeFigure
     QLineF link;
 };
 
-// The picture of the wireframe background at one moment t of its cycle (0 <= t < 1): seven
-// figures of thin accent-coloured outlines, and over them a square grid that moves diagonally.
-// The motion is not periodic in t: the picture jumps when the cycle starts again.
+// The wireframe background at one moment t of its cycle (0 <= t < 1): seven figures of thin
+// accent-coloured outlines, and over them a square grid that moves diagonally. The motion is not
+// periodic in t: the picture jumps when the cycle starts again. WireframeBackdrop draws it.
 class WireframePainter
 {
 public:
@@ -46,11 +44,6 @@ public:
     WireframeFigure figure(int index, QSizeF size) const;
     // How far the grid has moved from its base lines, in [0, 48) pixels in both directions.
     qreal gridOffset() const;
-
-    // The whole picture drawn stroke by stroke: the figures, then the grid over them.
-    void paint(QPainter &painter, QSizeF size) const;
-    void paintFigures(QPainter &painter, QSizeF size) const;
-    void paintGrid(QPainter &painter, QSizeF size) const;
 
     static QPen outerPen();
     static QPen innerPen();

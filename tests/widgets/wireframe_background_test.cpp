@@ -1,109 +1,17 @@
 #include "widgets/wireframe_auth_background.h"
 #include "widgets/wireframe_backdrop.h"
-#include "widgets/wireframe_outline_raster.h"
 #include "widgets/wireframe_painter.h"
-#include "widgets/wireframe_stroke_runs.h"
-#include "widgets/wireframe_veil.h"
-#include "widgets/wireframe_veil_ahead.h"
 
 #include "theme_screenshot.h"
 
 #include <QLabel>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
-#include <QThreadPool>
 #include <QVariantAnimation>
 #include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
-
-// What one stroke of a paint was: a path or a line, with the pen it was drawn with.
-struct Stroke
-{
-    bool isLine = false;
-    QPen pen;
-    QPainterPath path;
-    QLineF line;
-};
-
-// A paint device that records strokes instead of drawing them.
-class RecordingEngine : public QPaintEngine
-{
-public:
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    Type type() const override { return QPaintEngine::User; }
-    void updateState(const QPaintEngineState &state) override
-    {
-        if (state.state() & QPaintEngine::DirtyPen)
-            _pen = state.pen();
-    }
-    void drawPath(const QPainterPath &path) override { strokes.append({false, _pen, path, {}}); }
-    void drawLines(const QLineF *lines, int count) override
-    {
-        for (int i = 0; i < count; ++i)
-            strokes.append({true, _pen, {}, lines[i]});
-    }
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-
-    QList<Stroke> strokes;
-
-private:
-    QPen _pen;
-};
-
-class RecordingDevice : public QPaintDevice
-{
-public:
-    explicit RecordingDevice(QSize size) : _size(size) {}
-
-    QPaintEngine *paintEngine() const override { return &engine; }
-
-    mutable RecordingEngine engine;
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return _size.width();
-        case PdmHeight:
-            return _size.height();
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 0;
-        }
-    }
-
-private:
-    QSize _size;
-};
-
-QList<Stroke> paintedStrokes(qreal t, QSize size)
-{
-    RecordingDevice device(size);
-    QPainter painter(&device);
-    WireframePainter(t).paint(painter, size);
-    painter.end();
-    return device.engine.strokes;
-}
 
 const QSizeF window(1100, 760);
 
@@ -174,45 +82,6 @@ TEST(WireframePainter, TheGridMovesFortyPixelsPerRadianAndWrapsEvery48)
     EXPECT_GT(QLineF(late, WireframePainter(0).figure(0, window).outer.centre).length(), 1);
 }
 
-TEST(WireframePainter, PaintsFiguresThenTheGridWithTheirOwnStrokes)
-{
-    const QList<Stroke> strokes = paintedStrokes(0.25, QSize(1100, 760));
-    // Seven figures of outer outline, inner outline and link, then the grid.
-    ASSERT_EQ(strokes.size(), 7 * 3 + 25 + 18);
-    for (int i = 0; i < 7; ++i) {
-        const WireframeFigure figure = WireframePainter(0.25).figure(i, window);
-        const Stroke &outer = strokes[3 * i];
-        const Stroke &inner = strokes[3 * i + 1];
-        const Stroke &link = strokes[3 * i + 2];
-        EXPECT_FALSE(outer.isLine);
-        EXPECT_EQ(outer.path, figure.outer.path());
-        EXPECT_NEAR(outer.pen.color().alphaF(), 0.38, 0.003) << i;
-        EXPECT_DOUBLE_EQ(outer.pen.widthF(), 1.2);
-        EXPECT_EQ(inner.path, figure.inner.path());
-        EXPECT_NEAR(inner.pen.color().alphaF(), 0.14, 0.003) << i;
-        EXPECT_DOUBLE_EQ(inner.pen.widthF(), 0.9);
-        EXPECT_TRUE(link.isLine);
-        EXPECT_EQ(link.line, figure.link);
-        EXPECT_NEAR(link.pen.color().alphaF(), 0.22, 0.003) << i;
-        EXPECT_DOUBLE_EQ(link.pen.widthF(), 1.2);
-        for (const Stroke *stroke : {&outer, &inner, &link}) {
-            EXPECT_EQ(stroke->pen.color().rgb(), QColor(0xFFFF6A2B).rgb());
-            EXPECT_EQ(stroke->pen.brush().style(), Qt::SolidPattern);
-        }
-    }
-    const qreal offset = WireframePainter(0.25).gridOffset();
-    for (int j = 0; j < 25; ++j) {
-        const Stroke &line = strokes[21 + j];
-        EXPECT_EQ(line.line, QLineF(-48 + 48 * j + offset, 0, -48 + 48 * j + offset, 760)) << j;
-        EXPECT_NEAR(line.pen.color().alphaF(), 0.06, 0.003);
-        EXPECT_DOUBLE_EQ(line.pen.widthF(), 1.0);
-    }
-    for (int j = 0; j < 18; ++j)
-        EXPECT_EQ(strokes[46 + j].line,
-                  QLineF(0, -48 + 48 * j + offset, 1100, -48 + 48 * j + offset))
-            << j;
-}
-
 TEST(WireframePainter, RepaintsOnlyWhenTheMomentChanged)
 {
     EXPECT_FALSE(WireframePainter(0.5).shouldRepaint(WireframePainter(0.5)));
@@ -263,211 +132,233 @@ TEST(WireframeAuthBackground, RunsAnEighteenSecondCycleForeverAndDrawsEachMoment
     EXPECT_GE(controller->currentTime(), shownAt);
 }
 
-// The frame drawn stroke by stroke: fill, wireframe, veil.
-QImage strokedFrame(qreal t, QSize size, qreal devicePixelRatio)
+constexpr QRgb ground = 0xFF050506;
+constexpr QRgb accent = 0xFFFF6A2B;
+
+QImage backdropFrame(qreal t, QSize size, qreal ratio)
 {
-    QImage image((QSizeF(size) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     QPainter painter(&image);
-    painter.fillRect(QRect(QPoint(0, 0), size), QColor(0xFF050506));
-    WireframePainter(t).paint(painter, size);
-    painter.fillRect(QRect(QPoint(0, 0), size), WireframeVeil::gradient(size));
+    WireframeBackdrop().paint(painter, size, WireframePainter(t));
     return image;
 }
 
-QImage cachedFrame(WireframeBackdrop &backdrop, qreal t, QSize size, qreal devicePixelRatio)
+// How far a point lies from the veil's centre (horizontally centred, 0.2 of the half-height above
+// the middle), as a share of its radius, 1.1 times the shorter side.
+qreal veilDistance(QPointF point, QSizeF size)
 {
-    QImage image((QSizeF(size) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    QPainter painter(&image);
-    backdrop.paint(painter, size, devicePixelRatio, WireframePainter(t));
-    return image;
+    const QPointF centre(size.width() / 2, size.height() * 0.4);
+    return QLineF(centre, point).length() / (1.1 * std::min(size.width(), size.height()));
 }
 
-// The largest difference of any colour channel between two frames, and how many pixels differ.
+// The share of the accent left after the veil, whose alpha runs linearly from 0.72 at its centre
+// through 0.92 halfway to 1 at its rim and stays 1 beyond.
+qreal fadeAt(qreal u)
+{
+    return 1 - (u <= 0.5 ? 0.72 + 0.4 * u : std::min(1.0, 0.92 + 0.16 * (u - 0.5)));
+}
+
+// A line of the wireframe in logical pixels: its pen's width and alpha.
+struct Stroke
+{
+    QLineF line;
+    qreal width;
+    qreal alpha;
+};
+
+// Every line the formulas put in a frame: the figures' edges and links, and the grid.
+QList<Stroke> strokesOf(qreal t, QSizeF size)
+{
+    const WireframePainter wireframe(t);
+    QList<Stroke> strokes;
+    const auto addEdges = [&](const WireframePolygon &polygon, const QPen &pen) {
+        const QPainterPath path = polygon.path();
+        for (int i = 1; i < path.elementCount(); ++i)
+            strokes.append({QLineF(path.elementAt(i - 1), path.elementAt(i)), pen.widthF(),
+                            pen.color().alphaF()});
+    };
+    for (int i = 0; i < WireframePainter::figureCount; ++i) {
+        const WireframeFigure figure = wireframe.figure(i, size);
+        addEdges(figure.outer, WireframePainter::outerPen());
+        addEdges(figure.inner, WireframePainter::innerPen());
+        strokes.append({figure.link, 1.2, 0.22});
+    }
+    const qreal offset = wireframe.gridOffset();
+    for (qreal x0 = -48; x0 < size.width() + 48; x0 += 48)
+        strokes.append({QLineF(x0 + offset, 0, x0 + offset, size.height()), 1, 0.06});
+    for (qreal y0 = -48; y0 < size.height() + 48; y0 += 48)
+        strokes.append({QLineF(0, y0 + offset, size.width(), y0 + offset), 1, 0.06});
+    return strokes;
+}
+
+qreal distanceToSegment(QPointF point, const QLineF &segment)
+{
+    const QPointF along = segment.p2() - segment.p1();
+    const qreal lengthSquared = QPointF::dotProduct(along, along);
+    const qreal f =
+        lengthSquared == 0
+            ? 0
+            : std::clamp(QPointF::dotProduct(point - segment.p1(), along) / lengthSquared, 0.0,
+                         1.0);
+    return QLineF(point, segment.pointAt(f)).length();
+}
+
+// The largest difference of any colour channel between a pixel and the accent at `alpha` over
+// the ground.
+int offBy(QRgb pixel, qreal alpha)
+{
+    const auto channel = [&](int (*part)(QRgb)) {
+        const qreal expected = part(ground) + alpha * (part(accent) - part(ground));
+        return int(std::ceil(std::abs(part(pixel) - expected)));
+    };
+    return std::max({channel(qRed), channel(qGreen), channel(qBlue)});
+}
+
+// Pixels a single line covers whole, away from every other line, show the accent at the line's
+// alpha times the fade: the figures and the grid lie where, and look as, the formulas say. Pixels
+// away from every line are the ground's colour exactly, beyond the veil's rim too.
+TEST(WireframeBackdrop, DrawsTheLinesOfTheFormulasFadedTowardsTheRim)
+{
+    const struct
+    {
+        QSize size;
+        qreal ratio;
+        qreal t;
+    } frames[] = {
+        {{1100, 760}, 1, 0},
+        {{1100, 760}, 2, 0.25},
+        {{1100, 300}, 1, 0.5},
+        {{1100, 300}, 2, 0.1},
+    };
+    // Samples by the veil's part: within a fifth of its radius, around halfway, beyond the rim.
+    int nearCentre = 0, halfway = 0, beyondRim = 0, gridSamples = 0;
+    for (const auto &[size, ratio, t] : frames) {
+        const QImage image = backdropFrame(t, size, ratio);
+        const QList<Stroke> strokes = strokesOf(t, size);
+        const auto clearOfOthers = [&](QPointF point, const Stroke *except, qreal margin) {
+            return std::all_of(strokes.begin(), strokes.end(), [&](const Stroke &other) {
+                return &other == except ||
+                       distanceToSegment(point, other.line) > other.width / 2 + margin;
+            });
+        };
+        const QString frame = QStringLiteral("%1 x %2 at ratio %3, t %4")
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .arg(ratio)
+                                  .arg(t);
+        for (const Stroke &stroke : strokes) {
+            // The middle of the line, a device pixel at a time.
+            const qreal deviceLength = stroke.line.length() * ratio;
+            for (qreal at = 0.2 * deviceLength; at < 0.8 * deviceLength; at += 1) {
+                const QPoint pixel = (stroke.line.pointAt(at / deviceLength) * ratio).toPoint();
+                const QRectF square = QRectF(pixel, QSizeF(1, 1));
+                const QPointF corners[] = {square.topLeft(), square.topRight(), square.bottomLeft(),
+                                           square.bottomRight()};
+                const bool covered =
+                    std::all_of(std::begin(corners), std::end(corners), [&](QPointF c) {
+                        return distanceToSegment(c / ratio, stroke.line) < stroke.width / 2 - 0.02;
+                    });
+                const QPointF centre = square.center() / ratio;
+                if (!covered || !image.rect().contains(pixel) ||
+                    !clearOfOthers(centre, &stroke, 1.5))
+                    continue;
+                const qreal u = veilDistance(centre, size);
+                const qreal fade = fadeAt(u);
+                ASSERT_LE(offBy(image.pixel(pixel), stroke.alpha * fade), 2)
+                    << frame.toStdString() << ", pixel " << pixel.x() << ", " << pixel.y()
+                    << " of a line of alpha " << stroke.alpha << ", fade " << fade;
+                nearCentre += u < 0.2;
+                halfway += u > 0.4 && u < 0.6;
+                beyondRim += u > 1;
+                gridSamples += stroke.alpha == 0.06 && fade > 0.2;
+            }
+        }
+        for (int y = 0; y < image.height(); y += 7) {
+            for (int x = 0; x < image.width(); x += 7) {
+                if (clearOfOthers(QPointF(x + 0.5, y + 0.5) / ratio, nullptr, 1.5)) {
+                    ASSERT_EQ(image.pixel(x, y), ground)
+                        << frame.toStdString() << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(nearCentre, 200);
+    EXPECT_GT(halfway, 200);
+    EXPECT_GT(beyondRim, 200);
+    EXPECT_GT(gridSamples, 200);
+}
+
+// How far a picture is from another: the largest difference of a colour channel, and how many
+// pixels differ by more than 2 levels.
 std::pair<int, int> difference(const QImage &a, const QImage &b)
 {
     int largest = 0;
-    int differing = 0;
+    int beyondRounding = 0;
     for (int y = 0; y < a.height(); ++y) {
-        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            const int channel = std::max({std::abs(qRed(lineA[x]) - qRed(lineB[x])),
-                                          std::abs(qGreen(lineA[x]) - qGreen(lineB[x])),
-                                          std::abs(qBlue(lineA[x]) - qBlue(lineB[x])),
-                                          std::abs(qAlpha(lineA[x]) - qAlpha(lineB[x]))});
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int channel =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
             largest = std::max(largest, channel);
-            differing += channel > 0;
+            beyondRounding += channel > 2;
         }
     }
-    return {largest, differing};
+    return {largest, beyondRounding};
 }
 
-TEST(WireframeBackdrop, DrawsTheSameFramesAsTheStrokedWireframe)
+// The backdrop looks as it did when the veil was laid over the whole frame (the pictures were
+// made then). Fading each line before blending it, rather than veiling the blended lines, leaves
+// differences of rounding (up to 2 levels) and, where two lines cross, makes the crossing
+// brighter by a1 × a2 × f × (1 − f) of the accent (alphas a, fade f at most 0.28): at most about
+// 7 levels for two outer outlines. So no channel differs by more than 9, and fewer than 1 pixel in
+// 10,000 by more than 2; the picture half a frame later (at 60 frames a second), moved by a
+// fraction of a pixel, already fails that.
+TEST(WireframeBackdrop, LooksAsBeforeButForRoundingAndCrossings)
 {
     const QSize size(1100, 760);
-    for (const qreal ratio : {1.0, 2.0, 1.5}) {
-        WireframeBackdrop backdrop;
-        for (const qreal t : {0.0, 0.13, 0.25, 0.5, 0.77, 0.999}) {
-            const QImage stroked = strokedFrame(t, size, ratio);
-            const auto [largest, differing] =
-                difference(cachedFrame(backdrop, t, size, ratio), stroked);
-            // At most rounding where a cached layer is blended instead of being drawn in place
-            // and where the grid, laid under the figures, crosses an outline; a grid one pixel
-            // off differs by 3 or more on a twentieth of the pixels.
-            EXPECT_LE(largest, 1) << "t " << t << ", ratio " << ratio;
-            EXPECT_LT(differing, stroked.width() * stroked.height() / 1000)
-                << "t " << t << ", ratio " << ratio;
-        }
-    }
-    // The frames compared are pictures that move, not blank ones.
-    EXPECT_GT(difference(strokedFrame(0.25, size, 1), strokedFrame(0.5, size, 1)).second, 10000);
-}
-
-// The outline stroked by Qt alone on a transparent image of the area, and rasterised into runs
-// laid out on one.
-std::pair<QImage, QImage> outlineStrokes(const WireframePolygon &polygon, const QPen &pen,
-                                         QSize size, qreal devicePixelRatio)
-{
-    const QSize deviceSize = size * int(devicePixelRatio);
-    QImage stroked(deviceSize, QImage::Format_ARGB32_Premultiplied);
-    stroked.setDevicePixelRatio(devicePixelRatio);
-    stroked.fill(Qt::transparent);
-    QPainter painter(&stroked);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setPen(pen);
-    painter.drawPath(polygon.path());
-    painter.end();
-
-    WireframeStrokeRuns runs;
-    runs.clear(deviceSize.height());
-    WireframeOutlineRaster().stroke(polygon.path(), pen.widthF(), devicePixelRatio,
-                                    qPremultiply(pen.color().rgba()), deviceSize, runs);
-    runs.finish();
-    QImage rasterised(deviceSize, QImage::Format_ARGB32_Premultiplied);
-    rasterised.fill(Qt::transparent);
-    for (int y = 0; y < deviceSize.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(rasterised.scanLine(y));
-        for (auto run = runs.rowBegin(y); run != runs.rowEnd(y); ++run) {
-            EXPECT_TRUE(run->left >= 0 && run->right <= deviceSize.width()) << "row " << y;
-            for (int x = std::max(run->left, 0); x < std::min(run->right, deviceSize.width()); ++x)
-                row[x] = runs.pixels()[run->offset + x - run->left];
-        }
-    }
-    return {stroked, rasterised};
-}
-
-TEST(WireframeOutlineRaster, DrawsThePixelsOfQtsStrokeOfTheOutline)
-{
-    const QSize size(300, 200);
-    const std::pair<const char *, WireframePolygon> outlines[] = {
-        {"a triangle, whose corners are the sharpest", {{150, 100}, 3, 80, 0.3}},
-        {"a hexagon across the left edge", {{10, 90}, 6, 60, 0.1}},
-        {"a square across the right edge", {{290, 120}, 4, 50, 0.7}},
-        {"a pentagon across the top left corner", {{20, 10}, 5, 45, 1.1}},
-        {"a heptagon across the bottom edge", {{150, 195}, 7, 70, 2.0}},
-    };
-    for (const auto &[name, polygon] : outlines) {
-        for (const qreal ratio : {1.0, 2.0}) {
-            for (const QPen &pen : {WireframePainter::outerPen(), WireframePainter::innerPen()}) {
-                if (pen.widthF() * ratio <= 1)
-                    continue;
-                const auto [stroked, rasterised] = outlineStrokes(polygon, pen, size, ratio);
-                EXPECT_EQ(difference(rasterised, stroked).second, 0)
-                    << name << ", ratio " << ratio << ", pen " << pen.widthF();
-                // The outline is drawn, at least partly, in the area.
-                QImage blank(stroked.size(), stroked.format());
-                blank.fill(Qt::transparent);
-                EXPECT_GT(difference(stroked, blank).second, 100) << name;
-            }
+    for (const int ratio : {1, 2}) {
+        for (const QString &t : {QStringLiteral("0"), QStringLiteral("0.5")}) {
+            const QString name =
+                QStringLiteral(":/wireframe_backdrop_t%1_ratio%2.png").arg(t).arg(ratio);
+            const QImage before = QImage(name).convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(before.size(), size * ratio) << name.toStdString();
+            const auto [largest, beyondRounding] =
+                difference(backdropFrame(t.toDouble(), size, ratio), before);
+            EXPECT_LE(largest, 9) << name.toStdString();
+            const int allowed = before.width() * before.height() / 10000;
+            EXPECT_LE(beyondRounding, allowed) << name.toStdString();
+            const qreal halfFrame = 0.5 / 60 / 18;
+            EXPECT_GT(
+                difference(backdropFrame(t.toDouble() + halfFrame, size, ratio), before).second,
+                allowed)
+                << name.toStdString();
         }
     }
 }
 
-TEST(WireframeAuthBackground, PaintsOnlyTheAreaItIsAskedToAndTheSameFrameThere)
+TEST(WireframeAuthBackground, PaintsOnlyTheAreaItIsAskedToAndTheFrameThere)
 {
     const QSize size(1100, 760);
-    const QImage stroked = strokedFrame(0.25, size, 1);
-    // Alone, and inside a window of its size, where its veil is made ahead on another thread.
-    QWidget window;
-    window.resize(size);
-    for (QWidget *parent : {static_cast<QWidget *>(nullptr), &window}) {
-        WireframeAuthBackground background(new QWidget, parent);
-        QThreadPool::globalInstance()->waitForDone();
-        background.resize(size);
-        background.controller()->setCurrentTime(4500);
-        // Two separate parts of it, painted with its top left corner at a point inside the image.
-        const QRegion asked = QRegion(100, 50, 300, 200) + QRegion(600, 400, 250, 120);
-        const QPoint at(30, 20);
-        QImage image(size + QSize(60, 40), QImage::Format_ARGB32_Premultiplied);
-        const QRgb marker = 0xFF00FF00;
-        image.fill(marker);
-        background.render(&image, at + asked.boundingRect().topLeft(), asked);
-
-        int largest = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QPoint inArea = QPoint(x, y) - at;
-                const QRgb pixel = image.pixel(x, y);
-                if (!asked.contains(inArea)) {
-                    ASSERT_EQ(pixel, marker) << x << ", " << y;
-                    continue;
-                }
-                const QRgb expected = stroked.pixel(inArea);
-                largest = std::max({largest, std::abs(qRed(pixel) - qRed(expected)),
-                                    std::abs(qGreen(pixel) - qGreen(expected)),
-                                    std::abs(qBlue(pixel) - qBlue(expected))});
-            }
+    const QImage frame = backdropFrame(0.25, size, 1);
+    WireframeAuthBackground background(new QWidget);
+    background.resize(size);
+    background.controller()->setCurrentTime(4500);
+    // Two separate parts of it, painted with its top left corner at a point inside the image.
+    const QRegion asked = QRegion(100, 50, 300, 200) + QRegion(600, 400, 250, 120);
+    const QPoint at(30, 20);
+    QImage image(size + QSize(60, 40), QImage::Format_RGB32);
+    const QRgb marker = 0xFF00FF00;
+    image.fill(marker);
+    background.render(&image, at + asked.boundingRect().topLeft(), asked);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QPoint inArea = QPoint(x, y) - at;
+            ASSERT_EQ(image.pixel(x, y), asked.contains(inArea) ? frame.pixel(inArea) : marker)
+                << x << ", " << y;
         }
-        EXPECT_LE(largest, 1) << (parent ? "in a window" : "alone");
-    }
-}
-
-// A row of the veil over the background, as the veil writes it.
-std::vector<QRgb> groundRow(const WireframeVeil &veil, int y, int width)
-{
-    std::vector<QRgb> row(static_cast<size_t>(width));
-    veil.fillGround(row.data(), y, 0, width);
-    return row;
-}
-
-TEST(WireframeVeilAhead, HandsOverTheVeilMadeOnAnotherThreadOnceAndOnlyForItsSize)
-{
-    const QSize size(1100, 760);
-    WireframeVeil made;
-    made.prepare(size, 1);
-
-    WireframeVeilAhead ahead;
-    ahead.start(size, 1);
-    QThreadPool::globalInstance()->waitForDone();
-    WireframeVeil taken;
-    ASSERT_TRUE(ahead.takeInto(taken, size, 1));
-    for (const int y : {0, 304, 759})
-        EXPECT_EQ(groundRow(taken, y, size.width()), groundRow(made, y, size.width())) << y;
-    EXPECT_FALSE(ahead.takeInto(taken, size, 1)) << "taken twice";
-
-    for (const auto &[otherSize, ratio] : {std::pair{QSize(800, 600), 1.0}, std::pair{size, 2.0}}) {
-        ahead.start(otherSize, ratio);
-        QThreadPool::globalInstance()->waitForDone();
-        EXPECT_FALSE(ahead.takeInto(taken, size, 1)) << otherSize.width() << " at " << ratio;
-    }
-}
-
-TEST(WireframeVeil, DarkensTowardsTheRim)
-{
-    const QRadialGradient veil = WireframeVeil::gradient(window);
-    EXPECT_EQ(veil.center(), QPointF(550, 304));
-    EXPECT_DOUBLE_EQ(veil.radius(), 1.1 * 760);
-    EXPECT_EQ(veil.spread(), QGradient::PadSpread);
-    const QGradientStops stops = veil.stops();
-    ASSERT_EQ(stops.size(), 3);
-    const std::vector<std::pair<qreal, qreal>> expected = {{0.0, 0.72}, {0.5, 0.92}, {1.0, 1.0}};
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_DOUBLE_EQ(stops[qsizetype(i)].first, expected[i].first);
-        EXPECT_NEAR(stops[qsizetype(i)].second.alphaF(), expected[i].second, 0.003);
-        EXPECT_EQ(stops[qsizetype(i)].second.rgb(), QColor(0xFF050506).rgb());
     }
 }
 

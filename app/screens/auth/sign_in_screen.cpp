@@ -50,8 +50,8 @@ SignInScreen::SignInScreen(QWidget *parent)
     _passwordController->setTrailingButton(_visibilityToggle);
     _setShowPassword(false);
 
-    // The backdrop first: it starts its veil on another core while the form is built, and the
-    // form's widgets are made in place instead of moved under it afterwards.
+    // The backdrop first: the form's widgets are made in place instead of moved under it
+    // afterwards.
     auto *page = new AuthPage(false, true);
     _background = new WireframeAuthBackground(page, this);
     page->addIntroduction(
