@@ -2,8 +2,8 @@
 
 #include "theme/keyboard_focus.h"
 #include "theme/orvane_theme.h"
+#include "widgets/enter_presses_button.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -158,6 +158,7 @@ OrvaneActionButton::OrvaneActionButton(const QString &label, Glyph icon,
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    EnterPressesButton::install(this);
     _spin->setStartValue(0.0);
     _spin->setEndValue(1.0);
     _spin->setDuration(spinPeriodMs);
@@ -286,15 +287,6 @@ void OrvaneActionButton::leaveEvent(QEvent *event)
 {
     _setHovered(false);
     QAbstractButton::leaveEvent(event);
-}
-
-void OrvaneActionButton::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 bool OrvaneActionButton::focusNextPrevChild(bool next)

@@ -2,6 +2,8 @@
 
 #include "theme/orvane_theme.h"
 
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -12,11 +14,57 @@ namespace {
 constexpr int linearPeriodMs = 1800;
 constexpr int circularPeriodMs = 1400;
 
+// A progress indicator as screen readers see it: a progress bar whose value is the percentage
+// done, from 0 to 100; an indeterminate one is busy, with no range.
+class ProgressAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit ProgressAccessible(OrvaneProgress *progress)
+        : QAccessibleWidget(progress, QAccessible::ProgressBar)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.busy = _progress()->isIndeterminate();
+        return state;
+    }
+
+    QVariant currentValue() const override { return _progress()->percent(); }
+    void setCurrentValue(const QVariant &) override {}
+    QVariant maximumValue() const override { return _progress()->isIndeterminate() ? 0 : 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 0; }
+
+private:
+    OrvaneProgress *_progress() const { return static_cast<OrvaneProgress *>(widget()); }
+};
+
+QAccessibleInterface *progressFactory(const QString &, QObject *object)
+{
+    if (auto *progress = qobject_cast<OrvaneProgress *>(object))
+        return new ProgressAccessible(progress);
+    return nullptr;
+}
+
 } // namespace
 
 OrvaneProgress::OrvaneProgress(int periodMs, QColor color, QWidget *parent)
     : QWidget(parent), _color(color), _animation(new QVariantAnimation(this))
 {
+    static const bool described = [] {
+        QAccessible::installFactory(progressFactory);
+        return true;
+    }();
+    Q_UNUSED(described);
     _animation->setStartValue(0.0);
     _animation->setEndValue(1.0);
     _animation->setDuration(periodMs);
@@ -30,9 +78,21 @@ void OrvaneProgress::setValue(std::optional<qreal> value)
         value = std::clamp(*value, 0.0, 1.0);
     if (value == _value)
         return;
+    const int before = percent();
+    const bool wasIndeterminate = isIndeterminate();
     _value = value;
     _syncAnimation();
     update();
+    // Screen readers hear whole steps only, not every chunk of a download.
+    if (percent() != before || isIndeterminate() != wasIndeterminate) {
+        QAccessibleValueChangeEvent event(this, percent());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+int OrvaneProgress::percent() const
+{
+    return _value ? qRound(*_value * 100) : 0;
 }
 
 void OrvaneProgress::setColor(QColor color)

@@ -7,7 +7,8 @@
 class QVariantAnimation;
 
 // Base of the theme's progress indicators: a value 0..1, or none for an indeterminate
-// indicator, which animates on the animation ticker while it is on screen.
+// indicator, which animates on the animation ticker while it is on screen. Screen readers find a
+// progress bar with the value in whole percent (name it after what progresses), or a busy one.
 class OrvaneProgress : public QWidget
 {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
     void setValue(std::optional<qreal> value);
     std::optional<qreal> value() const { return _value; }
     bool isIndeterminate() const { return !_value.has_value(); }
+    // The value in whole percent; 0 while indeterminate.
+    int percent() const;
     void setColor(QColor color);
     QColor color() const { return _color; }
 

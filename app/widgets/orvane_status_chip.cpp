@@ -1,6 +1,7 @@
 #include "widgets/orvane_status_chip.h"
 
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_role.h"
 
 #include <QPainter>
 #include <variant>
@@ -63,6 +64,8 @@ QFont chipFont()
 OrvaneStatusChip::OrvaneStatusChip(InstallState state, bool comingSoon, QWidget *parent)
     : QWidget(parent)
 {
+    // Read as the text it shows.
+    AccessibleRole::set(this, QAccessible::StaticText);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     rebuild(state, comingSoon);
 }
@@ -82,7 +85,7 @@ void OrvaneStatusChip::rebuild(InstallState state, bool comingSoon)
         _color = filled.fillColor;
         _textColor = filled.textColor;
     }
-    setAccessibleName(_label);
+    AccessibleRole::setName(this, _label);
     updateGeometry();
     update();
 }

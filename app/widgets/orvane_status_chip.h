@@ -7,6 +7,7 @@
 
 // The small pill at the top right of an application card that names its install status:
 // green outline for up to date, violet fill for an available update, grey outline otherwise.
+// Screen readers read it as a text: the status.
 class OrvaneStatusChip : public QWidget
 {
     Q_OBJECT

@@ -1,7 +1,9 @@
 #include "widgets/snack_bar_messenger.h"
 
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_role.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -20,6 +22,7 @@ constexpr int verticalPadding = 14;
 constexpr int cornerRadius = 4;
 
 // The bar: light on the dark theme (the scheme's inverse surface), over the window's content.
+// Screen readers find a notification named after the message, and speak it as it is shown.
 class SnackBar : public QWidget
 {
 public:
@@ -27,6 +30,7 @@ public:
         : QWidget(window), _label(new QLabel(message, this))
     {
         const OrvaneTheme theme = OrvaneTheme::dark();
+        AccessibleRole::set(this, QAccessible::Notification);
         setObjectName(QStringLiteral("orvaneSnackBar"));
         setAccessibleName(message);
         // Messages carry the account server's texts: never read as markup.
@@ -47,6 +51,10 @@ public:
         place();
         show();
         raise();
+        // Shown is what the accessibility bus of Linux passes on (Orca speaks a notification as
+        // it is shown); the alert is for the platforms whose bridges announce alerts.
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
     }
 
     QString message() const { return _label->text(); }

@@ -232,8 +232,8 @@ TEST_F(HomePartsTest, LongListReusesAScreenfulOfCardsWhereverItIsScrolled)
     const int cardsAtTop = list->builtCount();
     EXPECT_GT(cardsAtTop, 3);
 
-    for (const int position :
-         {bar->maximum() / 3, bar->maximum() / 2 + pitch / 2, bar->maximum(), 7 * pitch + 5, 0}) {
+    for (const int position : {bar->maximum() / 3, bar->maximum() / 2 + pitch / 2, bar->maximum(),
+                               7 * pitch + 5, 0, 2 * pitch + 3}) {
         bar->setValue(position);
         QCoreApplication::processEvents();
         SCOPED_TRACE(position);
@@ -248,6 +248,18 @@ TEST_F(HomePartsTest, LongListReusesAScreenfulOfCardsWhereverItIsScrolled)
             EXPECT_EQ(card->nameLabel()->text(), QStringLiteral("App %1").arg(row));
             EXPECT_EQ(card->mapTo(list->viewport(), QPoint()).y(), row * pitch - position);
         }
+        // Screen readers read the cards in list order, whichever rows they were made for.
+        QStringList read;
+        for (const QObject *child : list->widget()->children()) {
+            const auto *card = qobject_cast<const AppCard *>(child);
+            if (card && card->isVisible())
+                read.append(card->nameLabel()->text());
+        }
+        QStringList inOrder = read;
+        std::sort(inOrder.begin(), inOrder.end(), [](const QString &a, const QString &b) {
+            return a.mid(4).toInt() < b.mid(4).toInt();
+        });
+        EXPECT_EQ(read, inOrder);
     }
 }
 

@@ -210,7 +210,7 @@ TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVers
     EXPECT_EQ(view()->selfUpdateBanner()->message(),
               QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."));
     ConfirmDialog *dialog = view()->openDialog();
-    EXPECT_EQ(dialog->panel()->accessibleName(), QStringLiteral("Update Orvane Core?"));
+    EXPECT_EQ(dialog->accessibleName(), QStringLiteral("Update Orvane Core?"));
     QStringList texts;
     for (const QLabel *label : dialog->findChildren<QLabel *>())
         texts.append(label->accessibleName());

@@ -1,20 +1,26 @@
 #include "screens/home/app_card.h"
+#include "screens/home/app_icon.h"
 #include "screens/home/card_list.h"
 #include "screens/home/confirm_dialog.h"
 #include "screens/home/error_state.h"
 #include "screens/home/home_header.h"
 #include "screens/home/home_view.h"
 #include "screens/home/notice_box.h"
+#include "theme/keyboard_focus.h"
 #include "theme/orvane_theme.h"
 #include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
+#include "widgets/orvane_status_chip.h"
 
+#include "accessible_tree.h"
 #include "theme_screenshot.h"
 
 #include <QAbstractButton>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -107,6 +113,17 @@ protected:
         return state;
     }
 
+    // The list under the catalog notice and the self-update banner.
+    HomeState withNotices()
+    {
+        HomeState state = listed();
+        state.catalogNotice = QStringLiteral("built-in");
+        state.selfUpdateVersion = QStringLiteral("1.1.0");
+        state.selfUpdate.notice =
+            QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0).");
+        return state;
+    }
+
     QWidget window;
     HomeView *view = nullptr;
     int refreshes = 0;
@@ -150,10 +167,7 @@ TEST_F(HomeViewTest, FailedLoadWithoutRowsShowsTheErrorPanelWhoseButtonRetries)
 
 TEST_F(HomeViewTest, ListWithNoticesShowsEveryCardAndKeepsRowsDuringAFailedRefresh)
 {
-    HomeState state = listed();
-    state.catalogNotice = QStringLiteral("built-in");
-    state.selfUpdateVersion = QStringLiteral("1.1.0");
-    state.selfUpdate.notice = QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0).");
+    HomeState state = withNotices();
     view->rebuild(state);
     ASSERT_TRUE(view->cardList()->isVisible());
     EXPECT_EQ(view->cardList()->count(), 4);
@@ -203,7 +217,7 @@ TEST_F(HomeViewTest, SignOutAsksFirstAndOnlyAConfirmationSignsOut)
         QTest::mouseClick(view->header()->signOutButton(), Qt::LeftButton);
         ConfirmDialog *dialog = view->openDialog();
         ASSERT_NE(dialog, nullptr) << c.how;
-        EXPECT_EQ(dialog->panel()->accessibleName(), QStringLiteral("Sign out?"));
+        EXPECT_EQ(dialog->accessibleName(), QStringLiteral("Sign out?"));
         if (std::string(c.how) == "confirm")
             shot("sign_out_dialog");
         const std::string how = c.how;
@@ -221,6 +235,8 @@ TEST_F(HomeViewTest, SignOutAsksFirstAndOnlyAConfirmationSignsOut)
         expected += c.signOuts;
         EXPECT_EQ(signOuts, expected) << c.how;
         EXPECT_EQ(view->openDialog(), nullptr) << c.how;
+        EXPECT_EQ(QApplication::focusWidget(), view->header()->signOutButton())
+            << c.how << ": the focus returns to what opened the dialog";
     }
 }
 
@@ -230,11 +246,13 @@ TEST_F(HomeViewTest, SelfUpdateDialogIsOfferedOncePerVersionAfterTheNextFrame)
     state.selfUpdateVersion = QStringLiteral("1.1.0");
     state.selfUpdate.notice = QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0).");
     view->rebuild(state);
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
     view->promptSelfUpdateDialog(state.selfUpdateVersion, AppActionPhase::idle);
     EXPECT_EQ(view->openDialog(), nullptr) << "the dialog waits for the next frame";
     ASSERT_TRUE(QTest::qWaitFor([this] { return view->openDialog() != nullptr; }));
     ConfirmDialog *dialog = view->openDialog();
-    EXPECT_EQ(dialog->panel()->accessibleName(), QStringLiteral("Update Orvane Core?"));
+    EXPECT_EQ(dialog->accessibleName(), QStringLiteral("Update Orvane Core?"));
     EXPECT_EQ(QApplication::focusWidget(), dialog->cancelButton()) << "Later, the safe answer";
     shot("self_update_dialog");
     // Neither Escape nor a click outside closes it.
@@ -244,6 +262,8 @@ TEST_F(HomeViewTest, SelfUpdateDialogIsOfferedOncePerVersionAfterTheNextFrame)
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton); // Later
     QCoreApplication::processEvents();
     EXPECT_EQ(selfUpdates, 0);
+    EXPECT_EQ(QApplication::focusWidget(), view->selfUpdateBanner()->updateButton())
+        << "nothing had the focus before: the banner's button, which offers the same, takes it";
 
     // Not again for the same version.
     view->promptSelfUpdateDialog(state.selfUpdateVersion, AppActionPhase::idle);
@@ -274,45 +294,178 @@ TEST_F(HomeViewTest, NoSelfUpdateDialogWhileAnUpdateRuns)
     shot("self_update_downloading");
 }
 
-TEST_F(HomeViewTest, AClickedButtonThatIsDisabledHandsItsFocusToNoOtherControl)
+TEST_F(HomeViewTest, AButtonBusyWithItsWorkLeavesTheFocusOnItsProgressUntilItIsBack)
 {
+    // Neither drops the focus nor hands it to another control, where Enter or Space would start
+    // what the user did not choose.
     HomeState state = listed();
     view->rebuild(state);
-    QTest::mouseClick(view->header()->refreshButton(), Qt::LeftButton);
+    QAbstractButton *refresh = view->header()->refreshButton();
+    QTest::mouseClick(refresh, Qt::LeftButton);
     ASSERT_EQ(refreshes, 1);
     state.loading = true;
     view->rebuild(state);
-    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "Refresh turned busy";
-
+    EXPECT_EQ(QApplication::focusWidget(), view->header()->refreshSpinner()) << "refreshing";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(refreshes, 1);
     state.loading = false;
     view->rebuild(state);
+    EXPECT_EQ(QApplication::focusWidget(), refresh) << "refreshed";
+    EXPECT_FALSE(KeyboardFocus::isShown(refresh)) << "the mouse brought the focus there";
+
+    // From the keyboard, the focus comes back with its look.
     AppCard *quill = view->cardList()->card(0);
-    QTest::mouseClick(quill->actionButton(), Qt::LeftButton);
+    quill->actionButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(quill->actionButton(), Qt::Key_Space);
     ASSERT_EQ(installed, QStringList{QStringLiteral("quill")});
-    state.rows[0]->phase = AppActionPhase::downloading;
-    view->rebuild(state);
-    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "Update turned into Downloading…";
-    EXPECT_FALSE(quill->productPageButton()->hasFocus());
+    for (const AppActionPhase phase : {AppActionPhase::downloading, AppActionPhase::installing}) {
+        state.rows[0]->phase = phase;
+        view->rebuild(state);
+        EXPECT_EQ(QApplication::focusWidget(), quill->progressBar());
+    }
     QTest::qWait(30);
     EXPECT_FALSE(
-        saveScreenshot(&window, QStringLiteral("home_downloading_after_a_click")).isEmpty());
+        saveScreenshot(&window, QStringLiteral("home_installing_from_the_keyboard")).isEmpty());
+    state.rows[0]->phase = AppActionPhase::idle;
+    view->rebuild(state);
+    EXPECT_EQ(QApplication::focusWidget(), quill->actionButton());
+    EXPECT_TRUE(KeyboardFocus::isShown(quill->actionButton()));
+
+    // An update that ends in an up-to-date row has no action left: the product link takes it.
+    quill->actionButton()->setFocus(Qt::TabFocusReason);
+    state.rows[0]->phase = AppActionPhase::downloading;
+    view->rebuild(state);
+    state.rows[0] = row(QStringLiteral("Quill"), InstallState::upToDate, QStringLiteral("1.3.0"),
+                        QStringLiteral("1.3.0"));
+    view->rebuild(state);
+    EXPECT_EQ(QApplication::focusWidget(), quill->productPageButton());
 }
 
-TEST_F(HomeViewTest, KeyboardReachesHeaderButtonsAndCards)
+TEST_F(HomeViewTest, TabGoesDownTheScreenAndEnterPressesEveryButton)
+{
+    HomeState state = withNotices();
+    view->rebuild(state);
+    QList<QWidget *> visited{view->header()->signOutButton()};
+    visited.first()->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited,
+              (QList<QWidget *>{view->header()->signOutButton(), view->header()->refreshButton(),
+                                view->selfUpdateBanner()->updateButton(),
+                                view->cardList()->card(0)->actionButton()}));
+
+    const auto enter = [](QWidget *button) {
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    enter(view->header()->refreshButton());
+    enter(view->selfUpdateBanner()->updateButton());
+    enter(view->cardList()->card(0)->actionButton());
+    enter(view->cardList()->card(1)->productPageButton());
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(selfUpdates, 1);
+    EXPECT_EQ(installed, QStringList{QStringLiteral("quill")});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.orvane.example/lumen")});
+    enter(view->header()->signOutButton());
+    ASSERT_NE(view->openDialog(), nullptr);
+    enter(view->openDialog()->confirmButton());
+    EXPECT_EQ(signOuts, 1);
+
+    HomeState failed;
+    failed.loading = false;
+    failed.error = QStringLiteral("Exception: offline");
+    view->rebuild(failed);
+    enter(view->errorState()->retryButton());
+    EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(HomeViewTest, ScreenReadersFindEachPartByWhatItIsAndWhoseItIs)
+{
+    HomeState state = withNotices();
+    view->rebuild(state);
+    const QList<AccessibleNode> tree = accessibleTree(view);
+
+    // Read from the top: the header before the notices, the notices before the cards.
+    const QStringList groups = namesWithRole(tree, QAccessible::Grouping);
+    EXPECT_EQ(groups,
+              (QStringList{QStringLiteral("Catalog notice"), QStringLiteral("Orvane Core update"),
+                           QStringLiteral("Quill"), QStringLiteral("Lumen"), QStringLiteral("Loom"),
+                           QStringLiteral("Atlas")}));
+    const QStringList buttons = namesWithRole(tree, QAccessible::Button);
+    EXPECT_EQ(
+        buttons,
+        (QStringList{QStringLiteral("Sign out"), QStringLiteral("Refresh"),
+                     QStringLiteral("Update Orvane Core"), QStringLiteral("Update"),
+                     QStringLiteral("Product page of Quill"), QStringLiteral("Lumen installed"),
+                     QStringLiteral("Product page of Lumen"), QStringLiteral("Downloading…"),
+                     QStringLiteral("Product page of Loom"), QStringLiteral("Atlas coming soon"),
+                     QStringLiteral("Product page of Atlas")}));
+    // The chips are texts with the status; the visible labels stay as they were.
+    QStringList chips;
+    for (int index = 0; index < 4; ++index) {
+        QAccessibleInterface *chip =
+            QAccessible::queryAccessibleInterface(view->cardList()->card(index)->statusChip());
+        EXPECT_EQ(chip->role(), QAccessible::StaticText);
+        chips.append(chip->text(QAccessible::Name));
+    }
+    EXPECT_EQ(chips, (QStringList{QStringLiteral("Update available"), QStringLiteral("Up to date"),
+                                  QStringLiteral("Not installed"), QStringLiteral("Coming soon")}));
+    AppCard *quill = view->cardList()->card(0);
+    EXPECT_EQ(quill->actionButton()->label(), QStringLiteral("Update"));
+    EXPECT_EQ(quill->productPageButton()->text(), QStringLiteral("Product page"));
+    // The icon only repeats the card's name.
+    for (const AccessibleNode &node : tree)
+        EXPECT_NE(node.object, static_cast<QObject *>(quill->icon()));
+
+    // The download's progress is a progress bar with its value.
+    QAccessibleInterface *bar =
+        QAccessible::queryAccessibleInterface(view->cardList()->card(2)->progressBar());
+    EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("Loom progress"));
+    ASSERT_NE(bar->valueInterface(), nullptr);
+    EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 38); // 23 of 61 MB
+    EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 100);
+    state.rows[2]->phase = AppActionPhase::installing;
+    view->rebuild(state);
+    EXPECT_TRUE(bar->state().busy);
+
+    const QScrollBar *scrollBar = view->cardList()->verticalScrollBar();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QScrollBar *>(scrollBar))
+                  ->text(QAccessible::Name),
+              QStringLiteral("Applications"));
+}
+
+TEST_F(HomeViewTest, ADialogIsModalReadsItsTextFirstAndPutsThePageOutOfReach)
 {
     view->rebuild(listed());
-    view->header()->signOutButton()->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), view->header()->refreshButton());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), view->cardList()->card(0)->actionButton());
-    for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
-        if (!button->isVisible())
-            continue;
-        const QString name =
-            button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
-        EXPECT_FALSE(name.isEmpty()) << button->metaObject()->className();
-    }
+    QTest::mouseClick(view->header()->signOutButton(), Qt::LeftButton);
+    ConfirmDialog *dialog = view->openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(dialog);
+    EXPECT_EQ(described->role(), QAccessible::Dialog);
+    EXPECT_TRUE(described->state().modal);
+    EXPECT_EQ(described->text(QAccessible::Name), QStringLiteral("Sign out?"));
+    EXPECT_EQ(described->text(QAccessible::Description),
+              QStringLiteral("You will need to sign in again to manage Zivovurede installs."));
+    QStringList read;
+    for (const AccessibleNode &node : accessibleTree(dialog))
+        read.append(node.name);
+    read.removeAll(QString());
+    EXPECT_EQ(read, (QStringList{QStringLiteral("Sign out?"),
+                                 QStringLiteral("You will need to sign in again to manage "
+                                                "Zivovurede installs."),
+                                 QStringLiteral("Cancel"), QStringLiteral("Sign out")}));
+
+    QAccessibleInterface *page = QAccessible::queryAccessibleInterface(view);
+    EXPECT_TRUE(page->state().invisible);
+    EXPECT_EQ(page->childCount(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(page->state().invisible);
+    EXPECT_GT(page->childCount(), 0);
 }
 
 } // namespace

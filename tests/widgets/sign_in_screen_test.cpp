@@ -6,6 +6,7 @@
 #include "widgets/orvane_progress.h"
 #include "widgets/wireframe_auth_background.h"
 
+#include <QAccessible>
 #include <QVariantAnimation>
 
 namespace {
@@ -233,6 +234,22 @@ TEST_F(SignInScreenTest, TheEyeShowsAndHidesThePasswordWithoutLosingIt)
     EXPECT_FALSE(screen->isPasswordShown());
     EXPECT_EQ(screen->passwordField()->edit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(screen->passwordField()->text(), QStringLiteral("secret1"));
+    QTest::keyClick(eye, Qt::Key_Return);
+    EXPECT_TRUE(screen->isPasswordShown());
+}
+
+TEST_F(SignInScreenTest, TheFieldsSymbolsArePicturesThatScreenReadersPassOver)
+{
+    // The email field holds nothing to press; the password field only its eye.
+    QAccessibleInterface *email =
+        QAccessible::queryAccessibleInterface(screen->emailField()->edit());
+    EXPECT_EQ(email->text(QAccessible::Name), QStringLiteral("Email"));
+    EXPECT_EQ(email->childCount(), 0);
+    QAccessibleInterface *password =
+        QAccessible::queryAccessibleInterface(screen->passwordField()->edit());
+    ASSERT_EQ(password->childCount(), 1);
+    EXPECT_EQ(password->child(0)->text(QAccessible::Name), QStringLiteral("Show password"));
+    screenshot(QStringLiteral("sign_in_field_symbols"));
 }
 
 TEST_F(SignInScreenTest, TabVisitsEveryControlInReadingOrder)
@@ -244,7 +261,13 @@ TEST_F(SignInScreenTest, TabVisitsEveryControlInReadingOrder)
                            QStringLiteral("Create Zivovurede account")}));
     screen->createAccountButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(screen->createAccountButton(), Qt::Key_Return);
-    EXPECT_NE(awaitTop<SignUpScreen>(), nullptr);
+    auto *signUp = awaitTop<SignUpScreen>();
+    ASSERT_NE(signUp, nullptr);
+    // Enter goes back too, to the control that opened the page.
+    QTest::keyClick(signUp->page()->backButton(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return stack->depth() == 1; }));
+    EXPECT_EQ(QApplication::focusWidget(), screen->createAccountButton());
+    EXPECT_TRUE(KeyboardFocus::isShown(screen->createAccountButton()));
 }
 
 TEST_F(SignInScreenTest, TheOtherScreensArePushedAndTheFormIsKeptUnderneath)

@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "fake_account_service.h"
 #include "platform_fakes.h"
+#include "qstring_printer.h"
 #include "screens/auth/auth_button.h"
 #include "screens/auth/auth_page.h"
 #include "screens/auth/auth_text_field.h"
@@ -22,12 +23,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
-
-// Failure messages show texts as texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // The first page of the window: the sign-in screen while signed out, a stand-in for the home
 // screen while signed in, swapped on every change of the auth service (the old screen goes

@@ -3,6 +3,7 @@
 
 #include "theme_screenshot.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -138,6 +139,18 @@ TEST_F(SnackBarTest, WithoutAHostTheOnlyWindowIsUsed)
     SnackBarMessenger::instance().show(QStringLiteral("Hello"));
     ASSERT_NE(SnackBarMessenger::instance().currentBar(), nullptr);
     EXPECT_EQ(SnackBarMessenger::instance().currentBar()->window(), &window);
+}
+
+TEST_F(SnackBarTest, ScreenReadersFindANotificationNamedAfterTheMessage)
+{
+    // Orca speaks a notification as it is shown.
+    SnackBarMessenger::instance().show(QStringLiteral("Invalid email or password."));
+    QAccessibleInterface *bar =
+        QAccessible::queryAccessibleInterface(SnackBarMessenger::instance().currentBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::Notification);
+    EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("Invalid email or password."));
+    EXPECT_FALSE(bar->state().invisible);
 }
 
 } // namespace

@@ -3,13 +3,19 @@
 #include "main.h"
 #include "platform/platform_registry.h"
 #include "platform_fakes.h"
+#include "screens/auth/auth_text_field.h"
 #include "screens/auth/sign_in_screen.h"
 #include "screens/auth_gate.h"
+#include "screens/home/home_header.h"
+#include "screens/home/home_view.h"
 #include "screens/home_screen.h"
 #include "services/orvane_auth_service.h"
 #include "services/update_notification_service.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoroSignal>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -136,13 +142,20 @@ TEST_F(StartupTest, TheGateSwapsTheWholeScreenWithTheSession)
     ControllerSettings home;
     home.catalog.siteBaseUrl = site.baseUrl();
     AuthGate gate(home);
+    gate.show();
+    gate.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&gate));
     QPointer<HomeScreen> firstHome = gate.findChild<HomeScreen *>();
     ASSERT_NE(firstHome, nullptr);
     EXPECT_EQ(gate.findChild<SignInScreen *>(), nullptr);
+    firstHome->view()->header()->signOutButton()->setFocus(Qt::TabFocusReason);
 
+    // The keyboard focus goes to the new screen's first control.
     awaitTask(OrvaneAuthService::instance().signOut());
     EXPECT_TRUE(QTest::qWaitFor([&firstHome] { return firstHome.isNull(); }));
-    EXPECT_NE(gate.findChild<SignInScreen *>(), nullptr);
+    SignInScreen *signIn = gate.findChild<SignInScreen *>();
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), signIn->emailField()->edit());
     const qsizetype catalogRequests =
         site.requestCount("GET", "/downloads/orvane-core/catalog.json");
 
@@ -151,6 +164,7 @@ TEST_F(StartupTest, TheGateSwapsTheWholeScreenWithTheSession)
               std::nullopt);
     QPointer<HomeScreen> secondHome = gate.findChild<HomeScreen *>();
     ASSERT_NE(secondHome, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), secondHome->view()->header()->signOutButton());
     EXPECT_TRUE(QTest::qWaitFor([&gate] { return gate.findChild<SignInScreen *>() == nullptr; }));
     // The fresh home screen starts its own refresh.
     EXPECT_TRUE(QTest::qWaitFor([&site, catalogRequests] {

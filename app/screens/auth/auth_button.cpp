@@ -23,6 +23,7 @@ AuthButton::AuthButton(const QString &label, OrvaneTheme::ButtonKind kind, QWidg
     setAutoDefault(false);
     OrvaneTheme::stylePill(this, kind);
     _spinner->setValue(std::nullopt);
+    _spinner->setAccessibleName(label);
     _spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     _spinner->hide();
 }

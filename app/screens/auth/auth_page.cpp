@@ -4,6 +4,7 @@
 #include "theme/orvane_icons.h"
 #include "theme/orvane_logo.h"
 #include "theme/orvane_theme.h"
+#include "widgets/enter_presses_button.h"
 #include "widgets/see_through_scroll_area.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ AuthPage::AuthPage(bool backAction, bool scrollable, QWidget *parent)
         _back->setAccessibleName(QStringLiteral("Back"));
         _back->setFocusPolicy(Qt::StrongFocus);
         _back->setCursor(Qt::PointingHandCursor);
+        EnterPressesButton::install(_back);
         connect(_back, &QToolButton::clicked, this, [this] {
             if (NavigationStack *stack = NavigationStack::of(this))
                 stack->pop();

@@ -6,27 +6,57 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int symbolSize = 20;
+constexpr int symbolMargin = 10; // from the field's edge
+constexpr int symbolGap = 10;    // between the symbol and the text
+constexpr int fieldPadding = 14; // the theme's space between a field's edge and its text
 constexpr int trailingMargin = 6;
+
+// A text field with a symbol painted at its start. The symbol is a picture, not a control: screen
+// readers find nothing there to press.
+class SymbolLineEdit : public QLineEdit
+{
+public:
+    SymbolLineEdit(const QPixmap &symbol, QWidget *parent) : QLineEdit(parent), _symbol(symbol)
+    {
+        setTextMargins(symbolMargin + symbolSize + symbolGap - fieldPadding, 0, 0, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        QPainter(this).drawPixmap(symbolMargin, (height() - symbolSize) / 2, _symbol);
+    }
+
+private:
+    QPixmap _symbol;
+};
+
+QLineEdit *lineEdit(std::optional<OrvaneIcons::Glyph> leading, QWidget *parent)
+{
+    if (!leading)
+        return new QLineEdit(parent);
+    const QColor colour = OrvaneTheme::dark().iconButtonColor;
+    return new SymbolLineEdit(OrvaneIcons::pixmap(*leading, colour, symbolSize), parent);
+}
 
 } // namespace
 
 AuthTextField::AuthTextField(const QString &label, std::optional<OrvaneIcons::Glyph> leading,
                              QWidget *parent)
-    : QWidget(parent), _label(new QLabel(label, this)), _edit(new QLineEdit(this)),
+    : QWidget(parent), _label(new QLabel(label, this)), _edit(lineEdit(leading, this)),
       _error(new QLabel(this))
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
     OrvaneTheme::applyTextStyle(_label, theme.label.withColor(theme.iconButtonColor));
     _label->setBuddy(_edit);
     _edit->setAccessibleName(label);
-    if (leading)
-        _edit->addAction(OrvaneIcons::icon(*leading, theme.iconButtonColor, symbolSize),
-                         QLineEdit::LeadingPosition);
     OrvaneTheme::applyTextStyle(_error, OrvaneTextStyle{OrvaneTheme::font(12), theme.colors.error});
     _error->setWordWrap(true);
     _error->hide();

@@ -1,22 +1,34 @@
 #include "screens/auth/navigation_stack.h"
 
+#include "widgets/focus_handover.h"
+
+#include <QApplication>
+
 namespace {
 
-// Gives the keyboard focus to the first control of the page that Tab reaches.
-void focusFirstControl(QWidget *page)
+// Focuses a control for a reason, also when it has the focus already for another: the stack
+// moves the focus into a page it shows without the focus look.
+void refocus(QWidget *control, Qt::FocusReason reason)
+{
+    if (control->hasFocus())
+        control->clearFocus();
+    control->setFocus(reason);
+}
+
+} // namespace
+
+void NavigationStack::focusFirstControl(QWidget *page, Qt::FocusReason reason)
 {
     for (QWidget *widget = page->nextInFocusChain(); widget != page;
          widget = widget->nextInFocusChain()) {
         const bool control = (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
         if (control && page->isAncestorOf(widget) && widget->isEnabled() &&
             widget->isVisibleTo(page)) {
-            widget->setFocus(Qt::TabFocusReason);
+            refocus(widget, reason);
             return;
         }
     }
 }
-
-} // namespace
 
 NavigationStack::NavigationStack(QWidget *parent) : QStackedWidget(parent) {}
 
@@ -32,42 +44,41 @@ NavigationStack *NavigationStack::of(const QWidget *widget)
 
 void NavigationStack::push(QWidget *page)
 {
+    const Qt::FocusReason reason = FocusHandover::reasonAfter(QApplication::focusWidget());
     setCurrentIndex(addWidget(page));
-    focusFirstControl(page);
+    focusFirstControl(page, reason);
 }
 
 void NavigationStack::pop()
 {
-    if (count() <= 1)
-        return;
-    _discardTop();
-    _refocusTop();
+    if (count() > 1)
+        _returnTo(count() - 2);
 }
 
 void NavigationStack::popToFirst()
 {
-    if (count() <= 1)
-        return;
-    while (count() > 1)
-        _discardTop();
-    _refocusTop();
+    if (count() > 1)
+        _returnTo(0);
 }
 
-void NavigationStack::_discardTop()
+void NavigationStack::_returnTo(int index)
 {
-    QWidget *page = widget(count() - 1);
-    removeWidget(page);
-    page->hide();
-    // The page may be the one whose action popped it.
-    page->deleteLater();
-}
-
-void NavigationStack::_refocusTop()
-{
-    QWidget *page = widget(count() - 1);
-    setCurrentWidget(page);
-    if (QWidget *last = page->focusWidget())
-        last->setFocus(Qt::OtherFocusReason);
+    // The page comes back before those above it go: hiding the page with the focus would hand
+    // the focus on to the first control Tab finds.
+    QWidget *page = widget(index);
+    QWidget *last = page->focusWidget();
+    const Qt::FocusReason reason = FocusHandover::reasonAfter(QApplication::focusWidget());
+    setCurrentIndex(index);
+    // The control last focused there may have gone meanwhile (a screen swapped under it).
+    if (last && last->isEnabled() && last->isVisibleTo(page))
+        refocus(last, reason);
     else
-        focusFirstControl(page);
+        focusFirstControl(page, reason);
+    while (count() > index + 1) {
+        QWidget *above = widget(count() - 1);
+        removeWidget(above);
+        above->hide();
+        // The page may be the one whose action popped it.
+        above->deleteLater();
+    }
 }

@@ -9,6 +9,7 @@
 #include "screens/auth/verify_screen.h"
 #include "services/orvane_auth_service.h"
 #include "theme/orvane_theme.h"
+#include "widgets/enter_presses_button.h"
 #include "widgets/snack_bar_messenger.h"
 #include "widgets/wireframe_auth_background.h"
 
@@ -47,6 +48,7 @@ SignInScreen::SignInScreen(QWidget *parent)
         [](const QString &text) { return AuthTextField::emailProblem(text, true); });
     _passwordController->setValidator(AuthTextField::passwordProblem);
     _visibilityToggle->setFocusPolicy(Qt::StrongFocus);
+    EnterPressesButton::install(_visibilityToggle);
     _passwordController->setTrailingButton(_visibilityToggle);
     _setShowPassword(false);
 

@@ -3,6 +3,9 @@
 #include "screens/home/app_icon.h"
 #include "screens/home/download_text.h"
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_role.h"
+#include "widgets/enter_presses_button.h"
+#include "widgets/focus_handover.h"
 #include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
 #include "widgets/orvane_status_chip.h"
@@ -50,14 +53,16 @@ bool offersAction(const AppRowState &row)
             state == InstallState::unknown);
 }
 
-// The label of the disabled pill that stands where no action is offered.
-QString disabledPillLabel(const AppRowState &row)
+// The label of the disabled pill that stands where no action is offered, and what a screen
+// reader calls it: every card has one, so the name says whose it is.
+std::pair<QString, QString> disabledPillTexts(const AppRowState &row)
 {
-    if (row.entry.hasDesktopInstaller() && row.status.latest)
-        return QStringLiteral("Installed"); // up to date: nothing to install
+    const QString &name = row.entry.name;
+    if (row.entry.hasDesktopInstaller() && row.status.latest) // up to date: nothing to install
+        return {QStringLiteral("Installed"), name + QStringLiteral(" installed")};
     if (row.entry.comingSoon)
-        return QStringLiteral("Coming soon");
-    return QStringLiteral("Not on this platform");
+        return {QStringLiteral("Coming soon"), name + QStringLiteral(" coming soon")};
+    return {QStringLiteral("Not on this platform"), name + QStringLiteral(" not on this platform")};
 }
 
 } // namespace
@@ -74,6 +79,9 @@ AppCard::AppCard(QWidget *parent)
       _productPage(new QPushButton(QStringLiteral("Product page"), this)),
       _caption(textLabel({OrvaneTheme::font(12), QColor(captionGrey)}, this))
 {
+    // A group named after its application; its icon only repeats the name.
+    AccessibleRole::set(this, QAccessible::Grouping);
+    AccessibleRole::setDecorative(_icon);
     OrvaneTheme::styleCard(this);
     _tagline->setWordWrap(true);
     _name->setWordWrap(true);
@@ -84,6 +92,7 @@ AppCard::AppCard(QWidget *parent)
     OrvaneTheme::stylePill(_disabledPill, OrvaneTheme::ButtonKind::outlined);
     _disabledPill->setEnabled(false);
     OrvaneTheme::stylePill(_productPage, OrvaneTheme::ButtonKind::text);
+    EnterPressesButton::install(_productPage);
     connect(_productPage, &QPushButton::clicked, this, [this] {
         const auto open = _onOpenProductPage;
         if (open)
@@ -139,23 +148,41 @@ void AppCard::rebuild(const AppRowState &row, std::function<void()> onInstall,
                       std::function<void()> onOpenProductPage)
 {
     _onOpenProductPage = std::move(onOpenProductPage);
-    _icon->rebuild(row.entry.iconUrl, row.entry.name);
-    _name->setText(row.entry.name);
+    const QString &name = row.entry.name;
+    _icon->rebuild(row.entry.iconUrl, name);
+    _name->setText(name);
     OrvaneTheme::setParagraph(_tagline, row.entry.tagline, OrvaneTheme::dark().body);
     _chip->rebuild(row.status.state, row.entry.comingSoon);
-    setAccessibleName(row.entry.name);
-    _rebuildProgress(row);
+    AccessibleRole::setName(this, name);
+    AccessibleRole::setName(_productPage, QStringLiteral("Product page of ") + name);
+    AccessibleRole::setName(_progressBar, name + QStringLiteral(" progress"));
     _errorBox->setVisible(row.error.has_value());
     _error->setText(row.error.value_or(QString()));
-    _rebuildAction(row, std::move(onInstall));
     const std::optional<QString> caption = versionCaption(row.status, row.entry.comingSoon);
     _caption->setVisible(caption.has_value());
     _caption->setText(caption.value_or(QString()));
+
+    // The action is disabled while its work runs: the progress bar holds the focus meanwhile.
+    // Where no action is offered (the row is now up to date), the product link takes it.
+    if (!offersAction(row))
+        FocusHandover::pass(_action, _productPage);
+    const bool working = row.phase != AppActionPhase::idle;
+    _rebuildProgress(row);
+    if (working) {
+        _progress->show();
+        FocusHandover::hold(_action, _progressBar);
+    }
+    _rebuildAction(row, std::move(onInstall));
+    if (!working) {
+        const bool actionUsable = _action->isEnabled() && _action->isVisibleTo(this);
+        FocusHandover::release(_progressBar, actionUsable ? static_cast<QWidget *>(_action)
+                                                          : static_cast<QWidget *>(_productPage));
+        _progress->hide();
+    }
 }
 
 void AppCard::_rebuildProgress(const AppRowState &row)
 {
-    _progress->setVisible(row.phase != AppActionPhase::idle);
     _progressBar->setValue(DownloadText::barValue(row.phase, row.receivedBytes, row.totalBytes));
     switch (row.phase) {
     case AppActionPhase::idle:
@@ -177,7 +204,9 @@ void AppCard::_rebuildAction(const AppRowState &row, std::function<void()> onIns
     _action->setVisible(action);
     _disabledPill->setVisible(!action);
     if (!action) {
-        _disabledPill->setText(disabledPillLabel(row));
+        const auto [label, accessibleName] = disabledPillTexts(row);
+        _disabledPill->setText(label);
+        AccessibleRole::setName(_disabledPill, accessibleName);
         _action->rebuild(QString(), Glyph::download, {}, false);
         return;
     }

@@ -36,7 +36,6 @@ void AppIcon::rebuild(const QString &iconUrl, const QString &name)
     const bool newPicture = iconUrl != _iconUrl;
     _iconUrl = iconUrl;
     _name = name;
-    setAccessibleName(name);
     update();
     if (!newPicture)
         return;

@@ -48,7 +48,8 @@ int cardHeight(const AppCard *card, int width)
 } // namespace
 
 CardList::CardList(QWidget *parent)
-    : QScrollArea(parent), _content(new QWidget), _tops{0}, _indicatorDisk(new IndicatorDisk(this))
+    : QScrollArea(parent), _content(new QWidget), _tops{0}, _indicatorDisk(new IndicatorDisk(this)),
+      _indicator(new OrvaneCircularProgress(24, 2.5, _indicatorDisk))
 {
     setFrameShape(QFrame::NoFrame);
     // The list sizes its content itself: as tall as every row, as wide as the view.
@@ -56,13 +57,15 @@ CardList::CardList(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("Applications"));
+    verticalScrollBar()->setAccessibleName(QStringLiteral("Applications"));
+    _indicator->setAccessibleName(QStringLiteral("Refreshing"));
     viewport()->setAutoFillBackground(false);
     _content->setAutoFillBackground(false);
     setWidget(_content);
     viewport()->installEventFilter(this);
 
     _indicatorDisk->setFixedSize(diskSize, diskSize);
-    _indicator = new OrvaneCircularProgress(24, 2.5, _indicatorDisk);
     _indicator->move((diskSize - 24) / 2, (diskSize - 24) / 2);
     _indicatorDisk->hide();
     _wheelRelease.setSingleShot(true);
@@ -222,8 +225,10 @@ void CardList::_placeCards()
         card->show();
         shown.emplace_back(row, card);
     }
-    // Tab goes from one card to the next in list order.
+    // Tab and screen readers go from one card to the next in list order: a reused card moves to
+    // its row's place among the others.
     std::sort(shown.begin(), shown.end());
+    _orderChildren(shown);
     const AppCard *previous = nullptr;
     for (const auto &[row, card] : shown) {
         if (previous)
@@ -231,6 +236,23 @@ void CardList::_placeCards()
         QWidget::setTabOrder(card->actionButton(), card->productPageButton());
         previous = card;
     }
+}
+
+void CardList::_orderChildren(const std::vector<std::pair<int, AppCard *>> &shown)
+{
+    const QObjectList &children = _content->children();
+    qsizetype previous = -1;
+    bool inOrder = true;
+    for (const auto &[row, card] : shown) {
+        const qsizetype index = children.indexOf(card);
+        inOrder = inOrder && index > previous;
+        previous = index;
+    }
+    if (inOrder)
+        return;
+    // Raising puts a widget last among its siblings; the cards never overlap.
+    for (const auto &[row, card] : shown)
+        card->raise();
 }
 
 void CardList::scrollContentsBy(int dx, int dy)

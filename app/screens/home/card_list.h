@@ -15,6 +15,7 @@ class OrvaneCircularProgress;
 // scrolls, so a catalog of any length costs a screenful of cards. Rows not yet shown are held at
 // the height of a card measured at the list's width, so the scroll bar covers the whole list
 // from the start.
+// Screen readers find the cards in list order under a list named "Applications".
 // Dragging the list down from its top (with the mouse, or a two-finger scroll on a trackpad)
 // past a quarter of its height starts the refresh action; the indicator turns until that
 // refresh completes.
@@ -60,6 +61,7 @@ private:
     AppCard *_cardFor(int row);
     int _measure(int row);
     void _placeCards();
+    void _orderChildren(const std::vector<std::pair<int, AppCard *>> &shown);
     void _setPull(qreal distance);
     void _release();
     void _startRefresh();
@@ -78,8 +80,8 @@ private:
     bool _laying = false;
 
     std::function<QCoro::Task<>()> _onRefresh;
-    OrvaneCircularProgress *_indicator;
     QWidget *_indicatorDisk;
+    OrvaneCircularProgress *_indicator;
     qreal _pull = 0;
     bool _dragging = false;
     QPointF _dragStart;

@@ -1,7 +1,9 @@
 #include "screens/home/confirm_dialog.h"
 
-#include "theme/keyboard_focus.h"
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_role.h"
+#include "widgets/enter_presses_button.h"
+#include "widgets/focus_handover.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -20,14 +22,16 @@ constexpr QColor backdrop(0, 0, 0, 138); // black at 54 %
 
 } // namespace
 
-ConfirmDialog::ConfirmDialog(QWidget *window, const Texts &texts, bool dismissible)
-    : QWidget(window), _dismissible(dismissible), _panel(new QWidget(this)),
-      _cancel(new QPushButton(texts.cancel, _panel)),
-      _confirm(new QPushButton(texts.confirm, _panel))
+ConfirmDialog::ConfirmDialog(QWidget *window, const Texts &texts, bool dismissible,
+                             QWidget *returnFocus)
+    : QWidget(window), _dismissible(dismissible), _focusBefore(QApplication::focusWidget()),
+      _focusFallback(returnFocus), _panel(new QWidget(this))
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
+    AccessibleRole::set(this, QAccessible::Dialog);
+    setAccessibleName(texts.title);
+    setAccessibleDescription(texts.message);
     setObjectName(QStringLiteral("orvaneDialog"));
-    _panel->setAccessibleName(texts.title);
     _panel->setObjectName(QStringLiteral("orvaneDialogPanel"));
     _panel->setAttribute(Qt::WA_StyledBackground);
     _panel->setStyleSheet(
@@ -36,12 +40,17 @@ ConfirmDialog::ConfirmDialog(QWidget *window, const Texts &texts, bool dismissib
             .arg(QColor(panelFill).name(), QColor(panelBorder).name()));
     _panel->setFixedWidth(panelWidth);
 
+    // Made in reading order: screen readers read the title and the text, then the buttons.
     auto *title = new QLabel(texts.title, _panel);
     OrvaneTheme::applyTextStyle(title, theme.headline);
     auto *message = new QLabel(_panel);
     OrvaneTheme::setParagraph(message, texts.message, theme.body);
+    _cancel = new QPushButton(texts.cancel, _panel);
+    _confirm = new QPushButton(texts.confirm, _panel);
     OrvaneTheme::stylePill(_cancel, OrvaneTheme::ButtonKind::text);
     OrvaneTheme::stylePill(_confirm, OrvaneTheme::ButtonKind::filled);
+    EnterPressesButton::install(_cancel);
+    EnterPressesButton::install(_confirm);
     connect(_cancel, &QPushButton::clicked, this, [this] { _close(false); });
     connect(_confirm, &QPushButton::clicked, this, [this] { _close(true); });
 
@@ -65,10 +74,10 @@ ConfirmDialog::ConfirmDialog(QWidget *window, const Texts &texts, bool dismissib
     _panel->move((width() - _panel->width()) / 2, (height() - _panel->height()) / 2);
     // The safe answer has the focus, so that Space or Enter never confirms by accident; it shows
     // as focused when the keyboard brought the user here.
-    const bool fromKeyboard = KeyboardFocus::isShown(QApplication::focusWidget());
+    const Qt::FocusReason reason = FocusHandover::reasonAfter(QApplication::focusWidget());
     show();
     raise();
-    _cancel->setFocus(fromKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    _cancel->setFocus(reason);
 }
 
 void ConfirmDialog::_close(std::optional<bool> result)
@@ -76,11 +85,25 @@ void ConfirmDialog::_close(std::optional<bool> result)
     if (_closed)
         return;
     _closed = true;
+    _returnFocus();
     hide();
     Q_EMIT finished(result);
     // Whoever awaits the answer hears it through a queued call that is dropped once this dialog
     // is gone; deleting it from a call queued after that one lets the answer arrive first.
     QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
+}
+
+void ConfirmDialog::_returnFocus()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!isAncestorOf(focused))
+        return;
+    for (QWidget *target : {_focusBefore.data(), _focusFallback.data()}) {
+        if (target && !isAncestorOf(target) && target->isEnabled() && target->isVisible()) {
+            FocusHandover::pass(focused, target);
+            return;
+        }
+    }
 }
 
 void ConfirmDialog::paintEvent(QPaintEvent *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -9,7 +10,9 @@ class QPushButton;
 // answers false and a filled button that answers true. A dismissible dialog also closes without
 // an answer on Escape or a click on the backdrop; the others close only through their buttons.
 // It opens with the focus on the text button, the safe answer; keyboard focus stays inside the
-// dialog while it is open.
+// dialog while it is open, Enter or Space presses the focused button, and the focus returns when
+// it closes. Screen readers find a modal dialog named after its title, whose text they read
+// before its buttons.
 class ConfirmDialog : public QWidget
 {
     Q_OBJECT
@@ -23,8 +26,10 @@ public:
         QString confirm;
     };
 
-    // Opens over `window` at once; the dialog deletes itself when it closes.
-    ConfirmDialog(QWidget *window, const Texts &texts, bool dismissible);
+    // Opens over `window` at once; the dialog deletes itself when it closes. The keyboard focus
+    // then returns to the control that had it before, or else to `returnFocus`.
+    ConfirmDialog(QWidget *window, const Texts &texts, bool dismissible,
+                  QWidget *returnFocus = nullptr);
 
     QPushButton *cancelButton() const { return _cancel; }
     QPushButton *confirmButton() const { return _confirm; }
@@ -43,8 +48,11 @@ protected:
 
 private:
     void _close(std::optional<bool> result);
+    void _returnFocus();
 
     bool _dismissible;
+    QPointer<QWidget> _focusBefore;
+    QPointer<QWidget> _focusFallback;
     bool _closed = false;
     QWidget *_panel;
     QPushButton *_cancel;

@@ -2,6 +2,8 @@
 
 #include "theme/orvane_icons.h"
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_role.h"
+#include "widgets/enter_presses_button.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -12,7 +14,11 @@ ErrorState::ErrorState(QWidget *parent)
       _retry(new QPushButton(QStringLiteral("Try again"), this))
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
+    // A group named after its title; the symbol is decoration.
+    AccessibleRole::set(this, QAccessible::Grouping);
+    setAccessibleName(QStringLiteral("Could not load catalog"));
     auto *icon = new QLabel(this);
+    AccessibleRole::setDecorative(icon);
     icon->setPixmap(OrvaneIcons::pixmap(OrvaneIcons::Glyph::cloudOff, QColor(0xFF9CA3AF), 48));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(QStringLiteral("Could not load catalog"), this);
@@ -23,6 +29,7 @@ ErrorState::ErrorState(QWidget *parent)
     _message->setAlignment(Qt::AlignCenter);
     _message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     OrvaneTheme::stylePill(_retry, OrvaneTheme::ButtonKind::filled);
+    EnterPressesButton::install(_retry);
     connect(_retry, &QPushButton::clicked, this, [this] {
         const auto retry = _onRetry;
         if (retry)

@@ -5,6 +5,8 @@
 #include "theme/orvane_logo.h"
 #include "theme/orvane_theme.h"
 #include "widgets/elided_label.h"
+#include "widgets/enter_presses_button.h"
+#include "widgets/focus_handover.h"
 #include "widgets/orvane_progress.h"
 
 #include <QAbstractButton>
@@ -34,6 +36,7 @@ public:
         setFixedSize(buttonSize, buttonSize);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
+        EnterPressesButton::install(this);
     }
 
     void setIconShown(bool shown)
@@ -74,7 +77,8 @@ protected:
         QAbstractButton::leaveEvent(event);
     }
 
-    // Refresh is disabled while it runs: its focus goes, rather than on to the next control.
+    // Refresh is disabled while it runs: rather than hand its focus on to the next control, it
+    // leaves it to the spinner or drops it.
     bool focusNextPrevChild(bool next) override
     {
         return KeyboardFocus::releaseIfUnusable(this) || QAbstractButton::focusNextPrevChild(next);
@@ -115,11 +119,13 @@ QLabel *logo(QWidget *parent)
 } // namespace
 
 HomeHeader::HomeHeader(std::function<void()> onSignOut, QWidget *parent)
-    : QWidget(parent), _title(new ElidedLabel(QStringLiteral("Desktop installer · macOS"), this)),
+    : QWidget(parent), _logo(logo(this)),
+      _title(new ElidedLabel(QStringLiteral("Desktop installer · macOS"), this)),
       _email(new QLabel(this)), _emailGap(new QWidget(this)),
       _signOut(new CircleIconButton(Glyph::logOut, QStringLiteral("Sign out"), this)),
-      _refresh(new CircleIconButton(Glyph::refresh, QStringLiteral("Refresh"), this)),
-      _spinner(new OrvaneCircularProgress(20, 2, _refresh))
+      _refreshSlot(new QWidget(this)),
+      _refresh(new CircleIconButton(Glyph::refresh, QStringLiteral("Refresh"), _refreshSlot)),
+      _spinner(new OrvaneCircularProgress(20, 2, _refreshSlot))
 {
     setFixedHeight(rowHeight);
     _title->setAlignment(Qt::AlignCenter);
@@ -131,7 +137,12 @@ HomeHeader::HomeHeader(std::function<void()> onSignOut, QWidget *parent)
     emailColour.setAlphaF(0.85);
     OrvaneTheme::applyTextStyle(_email, {OrvaneTheme::font(12), emailColour});
     _emailGap->setFixedWidth(8);
+    // The spinner lies over the button rather than in it: it holds the keyboard focus while the
+    // disabled button cannot, and screen readers find it as a progress bar of its own.
+    _refreshSlot->setFixedSize(buttonSize, buttonSize);
     _spinner->setColor(Qt::white);
+    _spinner->setAccessibleName(QStringLiteral("Refreshing"));
+    _spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     _spinner->move((buttonSize - 20) / 2, (buttonSize - 20) / 2);
     _spinner->hide();
     connect(_signOut, &QAbstractButton::clicked, this, [onSignOut] { onSignOut(); });
@@ -144,13 +155,13 @@ HomeHeader::HomeHeader(std::function<void()> onSignOut, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(logo(this));
+    layout->addWidget(_logo);
     layout->addWidget(_title, 1);
     layout->addWidget(_email);
     layout->addWidget(_emailGap);
     layout->addWidget(_signOut);
     layout->addSpacing(4);
-    layout->addWidget(_refresh);
+    layout->addWidget(_refreshSlot);
 }
 
 void HomeHeader::rebuild(std::function<void()> onRefresh, bool refreshing, const QString &email)
@@ -162,7 +173,15 @@ void HomeHeader::rebuild(std::function<void()> onRefresh, bool refreshing, const
     _email->setToolTip(elided == email ? QString() : email);
     _email->setVisible(!email.isEmpty());
     _emailGap->setVisible(!email.isEmpty());
+    if (refreshing) {
+        _spinner->show();
+        _spinner->raise();
+        FocusHandover::hold(_refresh, _spinner);
+    }
     _refresh->setEnabled(!refreshing);
     static_cast<CircleIconButton *>(_refresh)->setIconShown(!refreshing);
-    _spinner->setVisible(refreshing);
+    if (!refreshing) {
+        FocusHandover::release(_spinner, _refresh);
+        _spinner->hide();
+    }
 }

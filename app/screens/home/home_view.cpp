@@ -1,18 +1,22 @@
 #include "screens/home/home_view.h"
 
+#include "screens/auth/navigation_stack.h"
 #include "screens/home/app_card.h"
 #include "screens/home/card_list.h"
-#include "screens/home/confirm_dialog.h"
 #include "screens/home/error_state.h"
 #include "screens/home/home_header.h"
 #include "screens/home/notice_box.h"
 #include "support/build_info.h"
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_role.h"
+#include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,11 +41,13 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(accent)); }
 };
 
+// A page of the body with `child` in its middle, which takes the focus the page is given.
 QWidget *centred(QWidget *child, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *layout = new QVBoxLayout(box);
     layout->addWidget(child, 0, Qt::AlignCenter);
+    box->setFocusProxy(child);
     return box;
 }
 
@@ -49,12 +55,15 @@ QWidget *centred(QWidget *child, QWidget *parent)
 
 HomeView::HomeView(HomeActions actions, QWidget *parent)
     : QWidget(parent), _actions(std::move(actions)),
-      _header(new HomeHeader([this] { _confirmSignOut(); })), _introduction(new QLabel(this)),
+      _header(new HomeHeader([this] { _confirmSignOut(); })),
+      _headerBand(new HeaderBand(_header, this)), _introduction(new QLabel(this)),
       _notice(new NoticeBox(this)), _banner(new SelfUpdateBanner(this)),
       _body(new QStackedWidget(this)), _loading(new OrvaneCircularProgress(36, 4)),
       _errorState(new ErrorState), _list(new CardList)
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
+    // Put out of screen readers' reach while a dialog covers it.
+    AccessibleRole::set(this, QAccessible::Client);
     setAutoFillBackground(true);
     OrvaneTheme::setParagraph(
         _introduction,
@@ -65,8 +74,10 @@ HomeView::HomeView(HomeActions actions, QWidget *parent)
     _notice->setMessage(
         QStringLiteral("Using built-in product list (catalog not on ") + BuildInfo::siteHost() +
         QStringLiteral(" yet). Install buttons still use live download manifests when available."));
+    _notice->setAccessibleName(QStringLiteral("Catalog notice"));
     _notice->hide();
     _banner->hide();
+    _loading->setAccessibleName(QStringLiteral("Loading catalog"));
     _body->addWidget(centred(_loading, _body));
     _body->addWidget(_errorState);
     _body->addWidget(_list);
@@ -86,12 +97,18 @@ HomeView::HomeView(HomeActions actions, QWidget *parent)
     }
     content->addSpacing(24);
     content->addWidget(_body, 1);
+    // Screen readers read a widget's children in the order they were made: the body, made before
+    // the boxes that space the notices, goes last.
+    _body->raise();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new HeaderBand(_header, this));
+    layout->addWidget(_headerBand);
     layout->addLayout(content, 1);
+    // Tab follows the screen: the header, the self-update banner, then the body.
+    setTabOrder(_header->refreshButton(), _banner->updateButton());
+    setTabOrder(_banner->updateButton(), _errorState->retryButton());
     rebuild(_state);
 }
 
@@ -125,6 +142,15 @@ void HomeView::rebuild(const HomeState &state)
             *row, [this, id] { _actions.installOrUpdate(id); },
             [this, productUrl] { _actions.openProductPage(productUrl); });
     });
+    _refocusBody();
+}
+
+void HomeView::_refocusBody()
+{
+    // Qt gives the focus to the new page itself when it has no control yet (the list before its
+    // cards exist).
+    if (QApplication::focusWidget() == _list)
+        NavigationStack::focusFirstControl(_list);
 }
 
 void HomeView::_confirmSignOut()
@@ -136,18 +162,13 @@ void HomeView::_confirmSignOut()
 
 QCoro::Task<> HomeView::_runSignOut(QPointer<HomeView> view)
 {
-    view->_dialog = new ConfirmDialog(
-        view->window(),
+    ConfirmDialog *dialog = view->_openDialog(
         {QStringLiteral("Sign out?"),
          QStringLiteral("You will need to sign in again to manage Zivovurede installs."),
          QStringLiteral("Cancel"), QStringLiteral("Sign out")},
-        true);
-    const std::optional<bool> result =
-        co_await qCoro(view->_dialog.data(), &ConfirmDialog::finished);
-    if (!view)
-        co_return;
-    view->_dialog = nullptr;
-    if (result != true)
+        true, view->_header->signOutButton());
+    const std::optional<bool> result = co_await qCoro(dialog, &ConfirmDialog::finished);
+    if (!view || result != true)
         co_return;
     const auto signOut = view->_actions.signOut;
     co_await signOut();
@@ -170,22 +191,31 @@ void HomeView::promptSelfUpdateDialog(const std::optional<QString> &version, App
 QCoro::Task<> HomeView::_showSelfUpdateDialog(QPointer<HomeView> view, QString version)
 {
     view->_selfUpdateDialogOpen = true;
-    view->_dialog = new ConfirmDialog(
-        view->window(),
+    ConfirmDialog *dialog = view->_openDialog(
         {QStringLiteral("Update Orvane Core?"),
          QStringLiteral("Version ") + version + QStringLiteral(" is available. You are on ") +
              BuildInfo::version() +
              QStringLiteral(". Install now to get the latest fixes and features."),
          QStringLiteral("Later"), QStringLiteral("Update now")},
-        false);
-    const std::optional<bool> result =
-        co_await qCoro(view->_dialog.data(), &ConfirmDialog::finished);
+        false, view->_banner->updateButton());
+    const std::optional<bool> result = co_await qCoro(dialog, &ConfirmDialog::finished);
     if (!view)
         co_return;
-    view->_dialog = nullptr;
     view->_selfUpdateDialogOpen = false;
     if (result != true)
         co_return;
     const auto performSelfUpdate = view->_actions.performSelfUpdate;
     co_await performSelfUpdate();
+}
+
+ConfirmDialog *HomeView::_openDialog(const ConfirmDialog::Texts &texts, bool dismissible,
+                                     QWidget *returnFocus)
+{
+    _dialog = new ConfirmDialog(window(), texts, dismissible, returnFocus);
+    AccessibleRole::setBehindModal(this, true);
+    connect(_dialog, &ConfirmDialog::finished, this, [this] {
+        _dialog = nullptr;
+        AccessibleRole::setBehindModal(this, false);
+    });
+    return _dialog;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controllers/app_row_state.h"
+#include "screens/home/confirm_dialog.h"
 #include "screens/home/self_update_banner.h"
 
 #include <QCoroTask>
@@ -12,7 +13,6 @@
 #include <vector>
 
 class CardList;
-class ConfirmDialog;
 class ErrorState;
 class HomeHeader;
 class NoticeBox;
@@ -46,7 +46,8 @@ struct HomeActions
 // The signed-in main screen's content: the orange header band, the introduction, the catalog
 // notice, the self-update banner and the body (loading ring, error panel or card list), plus
 // the sign-out and self-update dialogs. rebuild() shows a new state; the widgets persist, so
-// scroll position, focus and a running pull-to-refresh survive every change.
+// scroll position, focus and a running pull-to-refresh survive every change. Tab and screen
+// readers go through it from top to bottom; while a dialog is open it is out of their reach.
 class HomeView : public QWidget
 {
     Q_OBJECT
@@ -74,12 +75,20 @@ public:
 
 private:
     void _confirmSignOut();
+    // After the body changed pages under the keyboard focus, its first control takes it.
+    void _refocusBody();
     static QCoro::Task<> _runSignOut(QPointer<HomeView> view);
     static QCoro::Task<> _showSelfUpdateDialog(QPointer<HomeView> view, QString version);
+    // Opens a dialog over the window, with this view out of screen readers' reach until it
+    // closes. When the dialog closes without another control to return to, `returnFocus` takes
+    // the keyboard focus.
+    ConfirmDialog *_openDialog(const ConfirmDialog::Texts &texts, bool dismissible,
+                               QWidget *returnFocus);
 
     HomeActions _actions;
     HomeState _state;
     HomeHeader *_header;
+    QWidget *_headerBand;
     QLabel *_introduction;
     NoticeBox *_notice;
     SelfUpdateBanner *_banner;

@@ -1,6 +1,7 @@
 #include "screens/home/notice_box.h"
 
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_role.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@ QString withAlpha(qreal alpha)
 NoticeBox::NoticeBox(QWidget *parent)
     : QFrame(parent), _message(new QLabel(this)), _layout(new QVBoxLayout(this))
 {
+    AccessibleRole::set(this, QAccessible::Grouping);
     setObjectName(QStringLiteral("orvaneNotice"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(

@@ -6,7 +6,8 @@ class QLabel;
 class QVBoxLayout;
 
 // A full-width amber notice: the catalog notice, and the frame of the self-update banner.
-// The message comes first; content() takes what follows it.
+// The message comes first; content() takes what follows it. Screen readers find a group, which
+// its owner names.
 class NoticeBox : public QFrame
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "screens/home/download_text.h"
 #include "theme/orvane_theme.h"
+#include "widgets/focus_handover.h"
 #include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
 
@@ -24,6 +25,8 @@ SelfUpdateBanner::SelfUpdateBanner(QWidget *parent)
       _progressLabel(new QLabel(_progress))
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
+    setAccessibleName(QStringLiteral("Orvane Core update"));
+    _bar->setAccessibleName(QStringLiteral("Orvane Core update progress"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -52,11 +55,19 @@ void SelfUpdateBanner::rebuild(const State &state, std::function<void()> onUpdat
     setMessage(state.notice);
     _errorBox->setVisible(state.error.has_value());
     _error->setText(state.error.value_or(QString()));
+    // The button goes while the update runs: the progress bar holds the focus meanwhile.
     const bool running = state.phase != AppActionPhase::idle;
+    if (running) {
+        _progress->show();
+        FocusHandover::hold(_button, _bar);
+    }
     _button->setVisible(!running);
     _button->rebuild(QStringLiteral("Update Orvane Core"), OrvaneIcons::Glyph::systemUpdate,
                      running ? std::function<void()>() : std::move(onUpdate), false);
-    _progress->setVisible(running);
+    if (!running) {
+        FocusHandover::release(_bar, _button);
+        _progress->hide();
+    }
     _bar->setValue(DownloadText::barValue(state.phase, state.received, state.total));
     switch (state.phase) {
     case AppActionPhase::idle:

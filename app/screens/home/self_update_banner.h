@@ -11,7 +11,8 @@ class OrvaneLinearProgress;
 class QLabel;
 
 // The launcher's own update in the amber notice box: the notice, the last attempt's error in
-// red, then the "Update Orvane Core" button, or the progress of the running update.
+// red, then the "Update Orvane Core" button, or the progress of the running update, which holds
+// the keyboard focus while the button is gone if the button had it.
 class SelfUpdateBanner : public NoticeBox
 {
     Q_OBJECT

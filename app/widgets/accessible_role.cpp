@@ -1,0 +1,115 @@
+#include "widgets/accessible_role.h"
+
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace {
+
+constexpr const char *roleProperty = "orvaneAccessibleRole";
+constexpr const char *decorativeProperty = "orvaneDecorative";
+constexpr const char *behindModalProperty = "orvaneBehindModal";
+
+// A widget of ours as screen readers see it: its role, a dialog's modal state, and only the
+// children that carry meaning.
+class RoleAccessible : public QAccessibleWidget
+{
+public:
+    explicit RoleAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Role(widget->property(roleProperty).toInt()))
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (role() == QAccessible::Dialog)
+            state.modal = true;
+        if (AccessibleRole::isBehindModal(widget())) {
+            state.invisible = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+
+    int childCount() const override { return int(_children().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> children = _children();
+        if (index < 0 || index >= children.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(children.at(index));
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        return int(_children().indexOf(qobject_cast<QWidget *>(child->object())));
+    }
+
+private:
+    QList<QWidget *> _children() const
+    {
+        QList<QWidget *> children;
+        if (AccessibleRole::isBehindModal(widget()))
+            return children;
+        for (QObject *object : widget()->children()) {
+            auto *child = qobject_cast<QWidget *>(object);
+            if (child && !child->isWindow() && !child->property(decorativeProperty).toBool())
+                children.append(child);
+        }
+        return children;
+    }
+};
+
+QAccessibleInterface *roleFactory(const QString &, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (widget && widget->property(roleProperty).isValid())
+        return new RoleAccessible(widget);
+    return nullptr;
+}
+
+} // namespace
+
+void AccessibleRole::set(QWidget *widget, QAccessible::Role role)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(roleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    widget->setProperty(roleProperty, int(role));
+    // A change announced while the widget was being made may have had Qt describe it already,
+    // without the role: that description goes, and the next question gets the role.
+    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(widget);
+    if (described && !dynamic_cast<RoleAccessible *>(described))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(described));
+}
+
+void AccessibleRole::setName(QWidget *widget, const QString &name)
+{
+    if (widget->accessibleName() != name)
+        widget->setAccessibleName(name);
+}
+
+void AccessibleRole::setDecorative(QWidget *widget)
+{
+    widget->setProperty(decorativeProperty, true);
+}
+
+void AccessibleRole::setBehindModal(QWidget *page, bool behind)
+{
+    if (isBehindModal(page) == behind)
+        return;
+    page->setProperty(behindModalProperty, behind);
+    // Screen readers hear that the page went out of sight, or came back.
+    QAccessibleEvent event(page, behind ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
+}
+
+bool AccessibleRole::isBehindModal(const QWidget *page)
+{
+    return page->property(behindModalProperty).toBool();
+}
