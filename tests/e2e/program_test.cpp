@@ -170,7 +170,7 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     driver->grab(screenshotPath(QStringLiteral("4-home")));
 
     // Install one application: progress, then "Up to date" after the refresh.
-    driver->click(QStringLiteral("Quillmere > Install"));
+    driver->click(QStringLiteral("Install Quillmere"));
     // The card shows the download's progress from its first report on; how many steps a fast
     // server leaves it to show is the server's affair.
     EXPECT_FALSE(

@@ -66,6 +66,7 @@ struct Shown
 {
     QString chip;
     QString action; // the action button's label, or the disabled pill's
+    QString spoken; // what a screen reader calls it
     bool actionEnabled;
     bool busy;
     std::optional<QString> caption;
@@ -103,6 +104,8 @@ protected:
         const bool action = card->actionButton()->isVisible();
         return {card->statusChip()->label(),
                 action ? card->actionButton()->label() : card->disabledPill()->text(),
+                action ? card->actionButton()->accessibleName()
+                       : card->disabledPill()->accessibleName(),
                 action ? card->actionButton()->isEnabled() : card->disabledPill()->isEnabled(),
                 action && card->actionButton()->busy(),
                 card->captionLabel()->isVisible() ? std::optional(card->captionLabel()->text())
@@ -206,6 +209,7 @@ TEST_F(AppCardTest, EveryRowStateShowsItsChipActionCaptionAndProgress)
     {
         const char *chip;
         const char *action;
+        const char *spoken;
         bool actionEnabled;
         bool busy;
         const char *caption;  // null: none
@@ -215,21 +219,27 @@ TEST_F(AppCardTest, EveryRowStateShowsItsChipActionCaptionAndProgress)
         return value ? std::optional(QString::fromUtf8(value)) : std::nullopt;
     };
     const std::vector<Want> expected = {
-        {"Not installed", "Install", true, false, "Latest version: 2.0.0", nullptr},
-        {"Up to date", "Installed", false, false, "Current version: 2.0.0", nullptr},
-        {"Update available", "Update", true, false, "Current version: 1.2.0 · Latest: 1.3.0",
+        {"Not installed", "Install", "Install Quill", true, false, "Latest version: 2.0.0",
          nullptr},
-        {"Status unknown", "Install", true, false, "Current version: garbled", nullptr},
-        {"Coming soon", "Coming soon", false, false, nullptr, nullptr},
-        {"Status unknown", "Not on this platform", false, false, nullptr, nullptr},
-        {"Up to date", "Not on this platform", false, false, "Current version: 3.1.0", nullptr},
-        {"Update available", "Downloading…", false, false, "Current version: 1.2.0 · Latest: 1.3.0",
-         "Downloading… 50% (5.0 / 10.0 MB)"},
-        {"Not installed", "Downloading…", false, false, "Latest version: 2.0.0",
-         "Downloading… 5.0 MB"},
-        {"Not installed", "Installing…", false, true, "Latest version: 2.0.0",
+        {"Up to date", "Installed", "Quill installed", false, false, "Current version: 2.0.0",
+         nullptr},
+        {"Update available", "Update", "Update Quill", true, false,
+         "Current version: 1.2.0 · Latest: 1.3.0", nullptr},
+        {"Status unknown", "Install", "Install Quill", true, false, "Current version: garbled",
+         nullptr},
+        {"Coming soon", "Coming soon", "Loom coming soon", false, false, nullptr, nullptr},
+        {"Status unknown", "Not on this platform", "Quill not on this platform", false, false,
+         nullptr, nullptr},
+        {"Up to date", "Not on this platform", "Quill not on this platform", false, false,
+         "Current version: 3.1.0", nullptr},
+        {"Update available", "Downloading…", "Downloading Quill…", false, false,
+         "Current version: 1.2.0 · Latest: 1.3.0", "Downloading… 50% (5.0 / 10.0 MB)"},
+        {"Not installed", "Downloading…", "Downloading Quill…", false, false,
+         "Latest version: 2.0.0", "Downloading… 5.0 MB"},
+        {"Not installed", "Installing…", "Installing Quill…", false, true, "Latest version: 2.0.0",
          "Running installer…"},
-        {"Not installed", "Install", true, false, "Latest version: 2.0.0", nullptr},
+        {"Not installed", "Install", "Install Quill", true, false, "Latest version: 2.0.0",
+         nullptr},
     };
     ASSERT_EQ(std::size(rowSpecs), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -238,6 +248,7 @@ TEST_F(AppCardTest, EveryRowStateShowsItsChipActionCaptionAndProgress)
         const char *title = rowSpecs[i].title;
         EXPECT_EQ(actual.chip, QString::fromUtf8(expected[i].chip)) << title;
         EXPECT_EQ(actual.action, QString::fromUtf8(expected[i].action)) << title;
+        EXPECT_EQ(actual.spoken, QString::fromUtf8(expected[i].spoken)) << title;
         EXPECT_EQ(actual.actionEnabled, expected[i].actionEnabled) << title;
         EXPECT_EQ(actual.busy, expected[i].busy) << title;
         EXPECT_EQ(actual.caption, text(expected[i].caption)) << title;

@@ -399,9 +399,9 @@ TEST_F(HomeViewTest, ScreenReadersFindEachPartByWhatItIsAndWhoseItIs)
     EXPECT_EQ(
         buttons,
         (QStringList{QStringLiteral("Sign out"), QStringLiteral("Refresh"),
-                     QStringLiteral("Update Orvane Core"), QStringLiteral("Update"),
+                     QStringLiteral("Update Orvane Core"), QStringLiteral("Update Quill"),
                      QStringLiteral("Product page of Quill"), QStringLiteral("Lumen installed"),
-                     QStringLiteral("Product page of Lumen"), QStringLiteral("Downloading…"),
+                     QStringLiteral("Product page of Lumen"), QStringLiteral("Downloading Loom…"),
                      QStringLiteral("Product page of Loom"), QStringLiteral("Atlas coming soon"),
                      QStringLiteral("Product page of Atlas")}));
     // The chips are texts with the status; the visible labels stay as they were.

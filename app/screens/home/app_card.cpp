@@ -210,20 +210,29 @@ void AppCard::_rebuildAction(const AppRowState &row, std::function<void()> onIns
         _action->rebuild(QString(), Glyph::download, {}, false);
         return;
     }
+    // Every card has one: its name says whose it is.
+    const QString &name = row.entry.name;
     switch (row.phase) {
     case AppActionPhase::downloading:
+        AccessibleRole::setName(_action,
+                                QStringLiteral("Downloading ") + name + QStringLiteral("…"));
         _action->rebuild(QStringLiteral("Downloading…"), Glyph::downloading, {}, false);
         break;
     case AppActionPhase::installing:
+        AccessibleRole::setName(_action,
+                                QStringLiteral("Installing ") + name + QStringLiteral("…"));
         _action->rebuild(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true);
         break;
     case AppActionPhase::idle:
-        if (row.status.state == InstallState::updateAvailable)
+        if (row.status.state == InstallState::updateAvailable) {
+            AccessibleRole::setName(_action, QStringLiteral("Update ") + name);
             _action->rebuild(QStringLiteral("Update"), Glyph::systemUpdate, std::move(onInstall),
                              false);
-        else
+        } else {
+            AccessibleRole::setName(_action, QStringLiteral("Install ") + name);
             _action->rebuild(QStringLiteral("Install"), Glyph::download, std::move(onInstall),
                              false);
+        }
         break;
     }
 }
