@@ -342,6 +342,22 @@ TEST_F(HomeViewTest, AButtonBusyWithItsWorkLeavesTheFocusOnItsProgressUntilItIsB
     EXPECT_EQ(QApplication::focusWidget(), quill->productPageButton());
 }
 
+TEST_F(HomeViewTest, TryAgainLeavesTheFocusWithTheLoadingThenTheFirstCard)
+{
+    HomeState state;
+    state.loading = false;
+    state.error = QStringLiteral("Exception: offline");
+    view->rebuild(state);
+    view->errorState()->retryButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->errorState()->retryButton(), Qt::Key_Return);
+    ASSERT_EQ(refreshes, 1);
+    state.loading = true;
+    view->rebuild(state);
+    EXPECT_EQ(QApplication::focusWidget(), view->loadingIndicator());
+    view->rebuild(listed());
+    EXPECT_EQ(QApplication::focusWidget(), view->cardList()->card(0)->actionButton());
+}
+
 TEST_F(HomeViewTest, TabGoesDownTheScreenAndEnterPressesEveryButton)
 {
     HomeState state = withNotices();

@@ -104,6 +104,8 @@ TEST_F(SignInScreenTest, AFailedSignInKeepsTheFieldsAndShowsTheMessage)
     fill(QStringLiteral("ada@example.com"), QStringLiteral("wrong-password"));
     click(screen->signInButton());
     EXPECT_EQ(awaitSnack(), QStringLiteral("Invalid email or password."));
+    EXPECT_EQ(QApplication::focusWidget(), screen->passwordField()->edit())
+        << "the busy button gave its focus to the field to correct";
     EXPECT_FALSE(screen->isBusy());
     EXPECT_TRUE(screen->signInButton()->isEnabled());
     EXPECT_EQ(screen->signInButton()->text(), QStringLiteral("Sign in"));

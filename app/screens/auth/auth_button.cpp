@@ -1,6 +1,7 @@
 #include "screens/auth/auth_button.h"
 
 #include "theme/keyboard_focus.h"
+#include "widgets/focus_handover.h"
 #include "widgets/orvane_progress.h"
 
 #include <QKeyEvent>
@@ -30,6 +31,8 @@ AuthButton::AuthButton(const QString &label, OrvaneTheme::ButtonKind kind, QWidg
 
 void AuthButton::setBusy(bool busy)
 {
+    if (busy && _busyFocus)
+        FocusHandover::pass(this, _busyFocus);
     _busy = busy;
     setEnabled(!busy);
     setText(busy ? QString() : _label);

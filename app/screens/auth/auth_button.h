@@ -10,8 +10,9 @@ class OrvaneCircularProgress;
 class QStyleOptionButton;
 
 // A button of the account screens in one of the theme's looks. Enter and Space press it when it
-// has the keyboard focus. While busy it is disabled, drops its focus rather than hand it on to the
-// next control, and shows a small spinner (22 by 22, stroke 2) instead of its label. Its
+// has the keyboard focus. While busy it is disabled, gives its focus to the control set with
+// setBusyFocus() (or drops it) rather than let Qt hand it on to the next control, and shows a
+// small spinner (22 by 22, stroke 2) instead of its label. Its
 // background is drawn from a picture of its ends made once per look, since the animation behind
 // the account screens repaints it with every frame.
 class AuthButton : public QPushButton
@@ -23,6 +24,9 @@ public:
 
     void setBusy(bool busy);
     bool isBusy() const { return _busy; }
+    // The control that takes the keyboard focus when the button turns busy with it (a field of
+    // the form), so that the focus is not lost.
+    void setBusyFocus(QWidget *control) { _busyFocus = control; }
     OrvaneCircularProgress *spinner() const { return _spinner; }
 
 protected:
@@ -38,6 +42,7 @@ private:
 
     QString _label;
     bool _busy = false;
+    QWidget *_busyFocus = nullptr;
     OrvaneCircularProgress *_spinner;
     ThreePatch _background;
     // The state whose look the background's picture shows.

@@ -84,6 +84,7 @@ SignInScreen::SignInScreen(QWidget *parent)
 
     connect(_passwordController->edit(), &QLineEdit::returnPressed, this,
             [this] { _submit(this); });
+    _signInButton->setBusyFocus(_passwordController->edit());
     connect(_signInButton, &QPushButton::clicked, this, [this] { _submit(this); });
     connect(_visibilityToggle, &QToolButton::clicked, this,
             [this] { _setShowPassword(!_showPassword); });

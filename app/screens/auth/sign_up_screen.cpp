@@ -49,6 +49,7 @@ SignUpScreen::SignUpScreen(QWidget *parent)
     setTabOrder(_emailController->edit(), _passwordController->edit());
     setTabOrder(_passwordController->edit(), _signUpButton);
 
+    _signUpButton->setBusyFocus(_passwordController->edit());
     connect(_signUpButton, &QPushButton::clicked, this, [this] { _submit(this); });
 }
 

@@ -44,6 +44,7 @@ VerifyScreen::VerifyScreen(QWidget *parent)
     setTabOrder(_page->backButton(), code);
     setTabOrder(code, _verifyButton);
 
+    _verifyButton->setBusyFocus(code);
     connect(_verifyButton, &QPushButton::clicked, this, [this] { _submit(this); });
 }
 
