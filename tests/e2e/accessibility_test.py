@@ -31,6 +31,7 @@ import time
 from gi.repository import Gio, GLib
 
 SCREEN_LIMIT = 30
+KEY_LIMIT = 5  # for the program to handle a key
 INSTALL_LIMIT = 120
 EMAIL = "grace@example.com"
 PASSWORD = "correct horse"
@@ -194,6 +195,8 @@ class Screen:
                 yield from self.nodes(child, depth + 1)
 
     def has(self, node, state):
+        if node is None:
+            return False
         try:
             return node.getState().contains(state)
         except GLib.Error:
@@ -239,12 +242,20 @@ class Screen:
                        env=dict(os.environ, DISPLAY=self.display))
         self.pump(0.1)
 
+    def tab(self):
+        """Presses Tab and yields the name of the control the focus moved to, once it moved (a
+        busy machine handles the key a little later)."""
+        before = self.focused_name()
+        self.key("Tab")
+        wait_until(lambda: self.focused_name() != before, KEY_LIMIT, self.pump)
+        return self.focused_name()
+
     def tab_to(self, name, limit=40):
         """Presses Tab until the control named `name` has the focus."""
         for _ in range(limit):
             if self.focused_name() == name:
                 return True
-            self.key("Tab")
+            self.tab()
         return check(self.focused_name() == name, f"Tab never reached {name!r}")
 
     def press(self, name, key="Return"):
@@ -321,14 +332,12 @@ def check_screen(screen, title):
     expected = screen_order(screen, controls)
     start = screen.focused_name()
     if start not in expected:
-        screen.key("Tab")
-        start = screen.focused_name()
+        start = screen.tab()
     if not check(start in expected, f"{title}: the focus is on {start!r}, not on a control"):
         return
     visited = [start]
     for _ in expected:
-        screen.key("Tab")
-        visited.append(screen.focused_name())
+        visited.append(screen.tab())
     at = expected.index(start)
     in_order = expected[at:] + expected[:at] + [start]
     check(visited == in_order, f"{title}: Tab visits {visited}, the screen reads {in_order}")
@@ -368,8 +377,10 @@ def account_screens(screen, site):
 def home_screen(screen, tree_file):
     screen.wait_for("label", "Desktop installer \u00b7 macOS")
     screen.wait_for("label", "Quillmere")
-    # Every card shows its status once the refresh has ended.
+    # The refresh has ended: every card shows its status, and Refresh is back.
     wait_until(lambda: screen.find("label", "Coming soon"), SCREEN_LIMIT, screen.pump)
+    wait_until(lambda: screen.has(screen.find("push button", "Refresh"),
+                                  screen.pyatspi.STATE_SENSITIVE), SCREEN_LIMIT, screen.pump)
     screen.wait_for_focus("Sign out")  # the new screen's first control
     tree = screen.tree()
     print("The home screen as a screen reader reads it:\n" + tree, flush=True)
