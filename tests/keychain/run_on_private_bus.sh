@@ -96,8 +96,9 @@ if [ "${1:-}" = "--on-bus" ]; then
         start_keepassxc
         status=0
         "$@" || status=$?
-        # KeePassXC and its display, the children of xvfb-run; the database is thrown away.
-        pkill -KILL -P "$keepassxc_pid" 2>/dev/null || true
+        # KeePassXC, a child of xvfb-run, which then stops its display and removes the display's
+        # lock file; the database is thrown away.
+        pkill -KILL -x -P "$keepassxc_pid" keepassxc 2>/dev/null || true
         wait "$keepassxc_pid" 2>/dev/null || true
         exit $status
         ;;
