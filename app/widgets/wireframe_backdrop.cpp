@@ -7,6 +7,9 @@ namespace {
 
 constexpr QRgb ground = 0xFF050506;
 constexpr QRgb accent = 0xFFFF6A2B;
+// Qt's raster engine hands a blend of more than about 96 rows (or spans) to its thread pool and
+// waits for it; for blends this small the hand-off costs more than the blending.
+constexpr int rowsPerBlend = 64;
 
 // The next multiple of 64: the scratch image grows in steps, as the figures swell a little in
 // each frame.
@@ -96,10 +99,15 @@ void WireframeBackdrop::_stroke(QPainter &frame, const QPen &pen, const QRectF &
     scratch.setTransform(QTransform(_ratio, 0, 0, _ratio, -box.left(), -box.top()));
     scratch.setPen(pen);
     draw(scratch);
-    // The fade's colour where the stroke drew, at the stroke's alpha.
+    // The fade's colour where the stroke drew, at the stroke's alpha; in bands of rows few enough
+    // for the blend to stay on this thread.
     scratch.resetTransform();
     scratch.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    scratch.drawImage(QPoint(0, 0), _fade, box);
+    for (int y = 0; y < box.height(); y += rowsPerBlend) {
+        scratch.drawImage(QPoint(0, y), _fade,
+                          QRect(box.left(), box.top() + y, box.width(),
+                                std::min(rowsPerBlend, box.height() - y)));
+    }
     scratch.end();
     frame.drawImage(box.topLeft(), _scratch, QRect(QPoint(0, 0), box.size()));
 }

@@ -17,10 +17,10 @@ class QPainter;
 //   where it drew, and is blended onto the frame;
 // - each grid line is the fade picture's columns (or rows) under it, each blended at the share of
 //   it that Qt's own drawing of the line covers.
-// Qt's raster engine hands every anti-aliased blend of more than about a hundred spans to its
-// thread pool and waits; for lines this thin the hand-offs cost more than the drawing. Drawing in
-// one colour onto the scratch image, replacing what was there, and blending whole images onto the
-// frame stay on this thread.
+// Qt's raster engine hands every blend of more than about a hundred spans to its thread pool and
+// waits; for lines this thin the hand-offs cost more than the drawing (they doubled the time of a
+// frame). Drawing in one colour onto the scratch image, replacing what was there, taking the
+// fade's colour in bands of rows, and blending whole images onto the frame stay on this thread.
 class WireframeBackdrop
 {
 public:
