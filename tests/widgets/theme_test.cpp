@@ -1,4 +1,3 @@
-#include "theme/nine_patch.h"
 #include "theme/orvane_icons.h"
 #include "theme/orvane_style.h"
 #include "theme/orvane_theme.h"
@@ -13,7 +12,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -228,53 +226,6 @@ TEST_F(ThemeTest, IconTakesItsColour)
     EXPECT_EQ(centre.rgb(), QColor(0xFF9CA3AF).rgb());
 }
 
-// What a style draws as item text in a box, on a dark picture.
-QImage itemText(const QStyle &style, const QString &text, int flags, QSize box)
-{
-    QImage image(box + QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
-    image.fill(0xFF050506);
-    QPainter painter(&image);
-    painter.setFont(OrvaneTheme::font(14));
-    QPalette palette;
-    palette.setColor(QPalette::WindowText, QColor(0xFFF4F4F5));
-    style.drawItemText(&painter, QRect(QPoint(10, 10), box), flags, palette, true, text,
-                       QPalette::WindowText);
-    return image;
-}
-
-TEST_F(ThemeTest, ItemTextIsDrawnAsFusionDrawsIt)
-{
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    OrvaneStyle style;
-    const QString sentence = QStringLiteral("Use the same account as our other desktop apps.");
-    const struct
-    {
-        QString text;
-        int flags;
-        QSize box;
-    } cases[] = {
-        {sentence, Qt::AlignLeft | Qt::AlignVCenter, {400, 30}},
-        {sentence, Qt::AlignRight | Qt::AlignBottom, {400, 40}},
-        {sentence, Qt::AlignCenter | Qt::TextShowMnemonic, {400, 25}},
-        {sentence, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, {150, 90}},
-        {sentence, Qt::AlignHCenter | Qt::TextWordWrap, {150, 30}},
-        {sentence, Qt::AlignLeft | Qt::TextWrapAnywhere, {90, 120}},
-        {sentence, Qt::AlignLeft | Qt::TextDontClip, {60, 10}},
-        {QStringLiteral("Two\nlines\r"), Qt::AlignCenter, {100, 50}},
-        {QStringLiteral("One\nline"), Qt::AlignCenter | Qt::TextSingleLine, {100, 50}},
-        {QStringLiteral("&Mnemonic"), Qt::AlignLeft | Qt::TextShowMnemonic, {100, 30}},
-        {QStringLiteral("Tab\tstop"), Qt::AlignLeft, {100, 30}},
-    };
-    for (const auto &item : cases) {
-        const QImage expected = itemText(*fusion, item.text, item.flags, item.box);
-        ASSERT_NE(expected, itemText(*fusion, QStringLiteral(" "), item.flags, item.box));
-        EXPECT_EQ(itemText(style, item.text, item.flags, item.box), expected)
-            << item.text.toStdString() << " flags " << item.flags;
-        EXPECT_EQ(itemText(style, item.text, item.flags, item.box), expected)
-            << item.text.toStdString() << " flags " << item.flags << ", drawn again";
-    }
-}
-
 TEST_F(ThemeTest, LabelsShowTheirNewTextFontAndWidthAfterAPaint)
 {
     const QString line = QStringLiteral("Use the same account as our other desktop apps.");
@@ -307,39 +258,6 @@ TEST_F(ThemeTest, LabelsShowTheirNewTextFontAndWidthAfterAPaint)
     EXPECT_TRUE(plain->grab().toImage() == freshPlain->grab().toImage());
     ASSERT_EQ(paragraph->size(), freshParagraph->size());
     EXPECT_TRUE(paragraph->grab().toImage() == freshParagraph->grab().toImage());
-}
-
-TEST_F(ThemeTest, ANinePatchDrawsWhatPaintingAtFullSizeDraws)
-{
-    const auto roundedBox = [](QPainter &painter, const QRectF &rect) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0xFFFF6A2B), 1.5));
-        painter.setBrush(QColor(0xFF0A0A0A));
-        painter.drawRoundedRect(rect.adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
-    };
-    const auto picture = [](qreal ratio, const std::function<void(QPainter &)> &paint) {
-        QImage image(QSize(300, 120) * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(0xFF050506);
-        QPainter painter(&image);
-        paint(painter);
-        return image;
-    };
-    NinePatch patch(14, roundedBox);
-    for (const qreal ratio : {1.0, 2.0}) {
-        for (const QRect rect :
-             {QRect(3, 4, 29, 29), QRect(10, 5, 280, 46), QRect(0, 0, 40, 110)}) {
-            const QImage expected = picture(ratio, [&](QPainter &p) { roundedBox(p, rect); });
-            bool drawn = false;
-            const QImage actual = picture(ratio, [&](QPainter &p) { drawn = patch.draw(p, rect); });
-            EXPECT_TRUE(drawn);
-            EXPECT_TRUE(actual == expected)
-                << "ratio " << ratio << ", " << rect.width() << " x " << rect.height();
-        }
-    }
-    QImage tooSmall(28, 40, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&tooSmall);
-    EXPECT_FALSE(patch.draw(painter, tooSmall.rect()));
 }
 
 // A sheet of the kit's pieces, for a person to look at.

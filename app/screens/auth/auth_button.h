@@ -1,20 +1,15 @@
 #pragma once
 
 #include "theme/orvane_theme.h"
-#include "theme/three_patch.h"
 
 #include <QPushButton>
-#include <QStyle>
 
 class OrvaneCircularProgress;
-class QStyleOptionButton;
 
 // A button of the account screens in one of the theme's looks. Enter and Space press it when it
 // has the keyboard focus. While busy it is disabled, gives its focus to the control set with
 // setBusyFocus() (or drops it) rather than let Qt hand it on to the next control, and shows a
-// small spinner (22 by 22, stroke 2) instead of its label. Its
-// background is drawn from a picture of its ends made once per look, since the animation behind
-// the account screens repaints it with every frame.
+// small spinner (22 by 22, stroke 2) instead of its label.
 class AuthButton : public QPushButton
 {
     Q_OBJECT
@@ -33,18 +28,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool focusNextPrevChild(bool next) override;
-    void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
-    void _paintBackground(QPainter &painter, const QStyleOptionButton &option);
-
     QString _label;
     bool _busy = false;
     QWidget *_busyFocus = nullptr;
     OrvaneCircularProgress *_spinner;
-    ThreePatch _background;
-    // The state whose look the background's picture shows.
-    QStyle::State _backgroundState = QStyle::State_None;
 };

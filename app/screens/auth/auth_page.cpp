@@ -10,9 +10,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,19 +27,6 @@ QWidget *topBar(QToolButton *back, QWidget *parent)
     layout->addWidget(back);
     layout->addStretch();
     return bar;
-}
-
-// A label shows rich text through a document of its own, filled when its size is first asked
-// for. The lines of a document drop their shaped glyphs after each paint and shape the text again
-// on the next one. The sign-in screen's introduction lies over an animation that repaints it with
-// every frame, so its lines keep their glyphs.
-void keepShapedLines(QLabel *label)
-{
-    label->sizeHint();
-    for (QTextDocument *document : label->findChildren<QTextDocument *>()) {
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            block.layout()->setCacheEnabled(true);
-    }
 }
 
 // The column in the middle of `area`: centred across, at most 420 wide, and centred along.
@@ -124,7 +108,6 @@ void AuthPage::addIntroduction(int logoHeight, const QString &title, const QStri
     _column->addSpacing(8);
     auto *paragraph = new QLabel(this);
     OrvaneTheme::setParagraph(paragraph, line, OrvaneTheme::dark().body);
-    keepShapedLines(paragraph);
     _column->addWidget(paragraph);
 }
 
