@@ -18,6 +18,17 @@ int roundedUp(int length)
     return (length + 63) / 64 * 64;
 }
 
+// Draws `source` of `image` at `target` in bands of rows few enough for the blend to stay on
+// this thread.
+void drawInBands(QPainter &painter, QPoint target, const QImage &image, const QRect &source)
+{
+    for (int y = 0; y < source.height(); y += rowsPerBlend) {
+        painter.drawImage(target + QPoint(0, y), image,
+                          QRect(source.left(), source.top() + y, source.width(),
+                                std::min(rowsPerBlend, source.height() - y)));
+    }
+}
+
 } // namespace
 
 QRadialGradient WireframeBackdrop::fade(QSizeF size)
@@ -65,13 +76,14 @@ void WireframeBackdrop::_prepare(QSize size, qreal ratio)
         return;
     _ratio = ratio;
     _size = size;
-    _fade = QImage((_size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    _fade = QImage((_size * ratio).toSize(), QImage::Format_Alpha8);
     _fade.fill(Qt::transparent);
     QPainter painter(&_fade);
     painter.scale(ratio, ratio);
     painter.fillRect(QRectF(QPointF(0, 0), _size), fade(_size));
     _gridCoverage =
         QImage(std::max(_fade.width(), _fade.height()), 1, QImage::Format_ARGB32_Premultiplied);
+    _gridLine = QImage(_gridCoverage.width(), 1, QImage::Format_ARGB32_Premultiplied);
 }
 
 void WireframeBackdrop::_stroke(QPainter &frame, const QPen &pen, const QRectF &bounds,
@@ -99,15 +111,10 @@ void WireframeBackdrop::_stroke(QPainter &frame, const QPen &pen, const QRectF &
     scratch.setTransform(QTransform(_ratio, 0, 0, _ratio, -box.left(), -box.top()));
     scratch.setPen(pen);
     draw(scratch);
-    // The fade's colour where the stroke drew, at the stroke's alpha; in bands of rows few enough
-    // for the blend to stay on this thread.
+    // The stroke, in the accent at the pen's alpha, takes the fade's alpha as well.
     scratch.resetTransform();
-    scratch.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    for (int y = 0; y < box.height(); y += rowsPerBlend) {
-        scratch.drawImage(QPoint(0, y), _fade,
-                          QRect(box.left(), box.top() + y, box.width(),
-                                std::min(rowsPerBlend, box.height() - y)));
-    }
+    scratch.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    drawInBands(scratch, QPoint(0, 0), _fade, box);
     scratch.end();
     frame.drawImage(box.topLeft(), _scratch, QRect(QPoint(0, 0), box.size()));
 }
@@ -137,8 +144,26 @@ void WireframeBackdrop::_paintGrid(QPainter &frame, qreal offset)
             continue;
         frame.setOpacity(alpha * qAlpha(coverage[i]) / 255);
         if (i < _fade.width())
-            frame.drawImage(QPoint(i, 0), _fade, QRect(i, 0, 1, _fade.height()));
+            frame.drawImage(QPoint(i, 0), _fadedLine(i, Qt::Vertical));
         if (i < _fade.height())
-            frame.drawImage(QPoint(0, i), _fade, QRect(0, i, _fade.width(), 1));
+            frame.drawImage(QPoint(0, i), _fadedLine(i, Qt::Horizontal));
     }
+}
+
+QImage WireframeBackdrop::_fadedLine(int index, Qt::Orientation orientation)
+{
+    const bool vertical = orientation == Qt::Vertical;
+    const int length = vertical ? _fade.height() : _fade.width();
+    // Pixel j of the line is pixel (index, j) of the area for a column, (j, index) for a row.
+    const QTransform toLine =
+        vertical ? QTransform(0, 1, 1, 0, 0, -index) : QTransform::fromTranslate(0, -index);
+    QBrush fadeBrush(fade(_size));
+    fadeBrush.setTransform(QTransform::fromScale(_ratio, _ratio) * toLine);
+    QPainter painter(&_gridLine);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(0, 0, length, 1), fadeBrush);
+    painter.end();
+    // A column is the same pixels one above the other: the row read four bytes to a line.
+    return QImage(_gridLine.constBits(), vertical ? 1 : length, vertical ? length : 1,
+                  vertical ? 4 : _gridLine.bytesPerLine(), _gridLine.format());
 }
