@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDeadlineTimer>
@@ -12,15 +12,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Whether the keychain's default collection is locked.
-bool defaultCollectionLocked(QDBusInterface &secrets, const QDBusObjectPath &collection)
+const QString secretsService = QStringLiteral("org.freedesktop.secrets");
+
+// A call to the keychain service and its reply. Plain method calls rather than QDBusInterface,
+// whose introspected meta-objects Qt never frees.
+QDBusMessage callSecrets(const QString &path, const QString &interface, const QString &method,
+                         const QVariantList &arguments)
 {
-    QDBusInterface properties(secrets.service(), collection.path(),
-                              QStringLiteral("org.freedesktop.DBus.Properties"),
-                              secrets.connection());
-    const QDBusReply<QDBusVariant> locked =
-        properties.call(QStringLiteral("Get"), QStringLiteral("org.freedesktop.Secret.Collection"),
-                        QStringLiteral("Locked"));
+    QDBusMessage call = QDBusMessage::createMethodCall(secretsService, path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+// Whether the keychain's default collection is locked.
+bool defaultCollectionLocked(const QDBusObjectPath &collection)
+{
+    const QDBusReply<QDBusVariant> locked = callSecrets(
+        collection.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+        {QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
     return locked.isValid() && locked.value().variant().toBool();
 }
 
@@ -28,25 +37,24 @@ bool defaultCollectionLocked(QDBusInterface &secrets, const QDBusObjectPath &col
 // running the prompt a service may hand back for it; unlocking would need a person at a prompt.
 void lockDefaultCollection()
 {
-    QDBusInterface secrets(
-        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QDBusConnection::sessionBus());
+    const QString servicePath = QStringLiteral("/org/freedesktop/secrets");
+    const QString service = QStringLiteral("org.freedesktop.Secret.Service");
     const QDBusReply<QDBusObjectPath> alias =
-        secrets.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+        callSecrets(servicePath, service, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
     ASSERT_TRUE(alias.isValid()) << alias.error().message().toStdString();
     const QDBusMessage reply =
-        secrets.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{alias}));
+        callSecrets(servicePath, service, QStringLiteral("Lock"),
+                    {QVariant::fromValue(QList<QDBusObjectPath>{alias.value()})});
     ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     const QString prompt = reply.arguments().value(1).value<QDBusObjectPath>().path();
     if (prompt != QLatin1String("/")) {
-        QDBusInterface(secrets.service(), prompt, QStringLiteral("org.freedesktop.Secret.Prompt"),
-                       secrets.connection())
-            .call(QStringLiteral("Prompt"), QString());
+        callSecrets(prompt, QStringLiteral("org.freedesktop.Secret.Prompt"),
+                    QStringLiteral("Prompt"), {QString()});
     }
     const QDeadlineTimer deadline(20s);
-    while (!defaultCollectionLocked(secrets, alias) && !deadline.hasExpired())
+    while (!defaultCollectionLocked(alias.value()) && !deadline.hasExpired())
         QThread::msleep(50);
-    ASSERT_TRUE(defaultCollectionLocked(secrets, alias));
+    ASSERT_TRUE(defaultCollectionLocked(alias.value()));
 }
 
 using LockedKeyringTest = KeychainFixture;
