@@ -66,6 +66,11 @@ protected:
 
     void TearDown() override
     {
+        // A dialog left open is answered "no", and the answer, which reaches the coroutine
+        // awaiting it through a queued connection, is delivered before the screen goes.
+        if (ConfirmDialog *dialog = screen ? screen->view()->openDialog() : nullptr)
+            dialog->cancelButton()->click();
+        QCoreApplication::processEvents();
         delete screen;
         UpdateNotificationService::resetInstance();
         OrvaneAuthService::resetInstance();

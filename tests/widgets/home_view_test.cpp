@@ -95,6 +95,13 @@ protected:
         window.activateWindow();
     }
 
+    void TearDown() override
+    {
+        // A dialog's answer reaches the coroutine that opened it through a queued connection:
+        // delivered here, so that no coroutine is left waiting when the test ends.
+        QCoreApplication::processEvents();
+    }
+
     void shot(const char *name)
     {
         if (QWidget *focused = QApplication::focusWidget(); focused && !view->openDialog())

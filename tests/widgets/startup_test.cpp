@@ -125,6 +125,9 @@ TEST_F(StartupTest, AStepWhosePluginIsMissingIsPassedOver)
 
     EXPECT_EQ(journal, (QStringList{QStringLiteral("window"), QStringLiteral("session")}));
     EXPECT_NE(view.findChild<SignInScreen *>(), nullptr);
+    // Start-up's last step, held at the window's gate, runs to its end.
+    window->gate.start(0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->focused; }));
 }
 
 TEST_F(StartupTest, TheGateSwapsTheWholeScreenWithTheSession)
@@ -170,4 +173,6 @@ TEST_F(StartupTest, TheGateSwapsTheWholeScreenWithTheSession)
     EXPECT_TRUE(QTest::qWaitFor([&site, catalogRequests] {
         return site.requestCount("GET", "/downloads/orvane-core/catalog.json") > catalogRequests;
     }));
+    // The refresh runs to its end before the site goes, as it would for a user.
+    EXPECT_TRUE(QTest::qWaitFor([&secondHome] { return !secondHome->controller().loading(); }));
 }
