@@ -1,10 +1,9 @@
 #include "screens/auth/auth_button.h"
 
 #include "theme/keyboard_focus.h"
+#include "widgets/enter_presses_button.h"
 #include "widgets/focus_handover.h"
 #include "widgets/orvane_progress.h"
-
-#include <QKeyEvent>
 
 namespace {
 
@@ -25,6 +24,7 @@ AuthButton::AuthButton(const QString &label, OrvaneTheme::ButtonKind kind, QWidg
     _spinner->setAccessibleName(label);
     _spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     _spinner->hide();
+    EnterPressesButton::install(this);
 }
 
 void AuthButton::setBusy(bool busy)
@@ -35,16 +35,6 @@ void AuthButton::setBusy(bool busy)
     setEnabled(!busy);
     setText(busy ? QString() : _label);
     _spinner->setVisible(busy);
-}
-
-void AuthButton::keyPressEvent(QKeyEvent *event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        click();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
 }
 
 void AuthButton::resizeEvent(QResizeEvent *event)

@@ -25,7 +25,6 @@ public:
     OrvaneCircularProgress *spinner() const { return _spinner; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
