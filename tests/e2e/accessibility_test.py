@@ -82,10 +82,15 @@ class Processes:
 
 
 def start_display(processes):
-    """A virtual X display; yields its name."""
+    """A virtual X display; yields its name.
+
+    -noreset: by default the server resets whenever its last client leaves, and a client connecting
+    during that reset is refused. Short-lived clients (the accessibility library's own look-up,
+    xdotool) come and go before the program connects.
+    """
     read_end, write_end = os.pipe()
     processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1400x1000x24",
-                     "-nolisten", "tcp"], pass_fds=(write_end,))
+                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
         number = pipe.readline().strip()

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server (Xvfb) under a real window manager (Openbox), so that its
-# windows get frames, title bars and placement as on a desktop.
+# windows get frames, title bars and placement as on a desktop. -noreset: by default the server
+# resets whenever its last client leaves and refuses a client connecting meanwhile, which the
+# readiness probe below (or a program relaunching itself) would race against.
 #
 #   run_under_window_manager.sh command [arguments...]
 set -euo pipefail
-exec xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
+exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" bash -c '
     openbox --sm-disable >/dev/null 2>&1 &
     manager=$!
     # Ready once it announces itself on the root window.
