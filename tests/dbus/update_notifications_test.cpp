@@ -55,7 +55,9 @@ protected:
     void startServer()
     {
         server.start(QStringLiteral(NOTIFICATION_SERVER), {titlesPath});
-        ASSERT_TRUE(server.waitForReadyRead(20000));
+        ASSERT_TRUE(server.waitForReadyRead(20000))
+            << "the notification server did not start (exit code " << server.exitCode()
+            << "): " << server.readAllStandardError().toStdString();
     }
 
     // The titles the server has shown, in order.
@@ -93,7 +95,7 @@ TEST_F(UpdateNotificationsOnTheBus, WithoutAServerNothingIsFlaggedAndTheNextRefr
     EXPECT_FALSE(flagged(launcherFlag));
 
     // Once a server has appeared, the next refresh shows both, once.
-    startServer();
+    ASSERT_NO_FATAL_FAILURE(startServer());
     for (int refresh = 0; refresh < 2; ++refresh) {
         awaitTask(notifyQuill());
         awaitTask(service().handleSelfUpdateAvailable(launcherRelease()));
@@ -106,7 +108,9 @@ TEST_F(UpdateNotificationsOnTheBus, WithoutAServerNothingIsFlaggedAndTheNextRefr
 
 TEST_F(UpdateNotificationsOnTheBus, AStalledServerHoldsARefreshOnlyForTheCallsLimit)
 {
-    startServer();
+    // Ends the test if the server did not start: the process id of no process is 0, and kill()
+    // would stop the whole process group.
+    ASSERT_NO_FATAL_FAILURE(startServer());
     ASSERT_EQ(::kill(pid_t(server.processId()), SIGSTOP), 0);
 
     QElapsedTimer clock;
