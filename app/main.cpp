@@ -9,6 +9,7 @@
 #include "services/update_notification_service.h"
 #include "support/errors.h"
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_event_filter.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/snack_bar_messenger.h"
 
@@ -27,7 +28,8 @@ QString applicationTitle()
 
 // The toolkit's binding: App's widgets need the host's QApplication. The dark theme goes on at
 // once, so that the window, shown while the next steps run, never shows the toolkit's light one.
-// Animations tick with the screen's refreshes.
+// Animations tick with the screen's refreshes. Screen readers hear what Qt's bridge sends once it
+// is corrected.
 void initializeToolkit()
 {
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
@@ -35,6 +37,7 @@ void initializeToolkit()
         throw StateError(QStringLiteral("App needs the host's QApplication."));
     OrvaneTheme::applyTo(*application);
     FrameTicker::installForApplication();
+    AccessibleEventFilter::install();
 }
 
 QCoro::Task<void> passOverFailure(QCoro::Task<void> step)

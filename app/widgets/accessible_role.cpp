@@ -1,5 +1,6 @@
 #include "widgets/accessible_role.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -31,6 +32,23 @@ public:
         return state;
     }
 
+    // A button presented as something else (a link) still presses.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (_button())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && _button())
+            _button()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
     int childCount() const override { return int(_children().size()); }
 
     QAccessibleInterface *child(int index) const override
@@ -49,6 +67,8 @@ public:
     }
 
 private:
+    QAbstractButton *_button() const { return qobject_cast<QAbstractButton *>(widget()); }
+
     QList<QWidget *> _children() const
     {
         QList<QWidget *> children;

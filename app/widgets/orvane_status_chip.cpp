@@ -85,9 +85,14 @@ void OrvaneStatusChip::rebuild(InstallState state, bool comingSoon)
         _color = filled.fillColor;
         _textColor = filled.textColor;
     }
-    AccessibleRole::setName(this, _label);
+    AccessibleRole::setName(this, QStringLiteral("Install status: ") + _label);
     updateGeometry();
     update();
+}
+
+QString OrvaneStatusChip::labelFor(InstallState state, bool comingSoon)
+{
+    return std::visit([](const auto &chip) { return chip.label; }, chipFor(state, comingSoon));
 }
 
 QSize OrvaneStatusChip::sizeHint() const

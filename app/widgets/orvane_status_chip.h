@@ -7,7 +7,8 @@
 
 // The small pill at the top right of an application card that names its install status:
 // green outline for up to date, violet fill for an available update, grey outline otherwise.
-// Screen readers read it as a text: the status.
+// Screen readers read it as a text that says what it is ("Install status: Up to date"), so that
+// it is read with the card's other texts when the card is entered.
 class OrvaneStatusChip : public QWidget
 {
     Q_OBJECT
@@ -16,6 +17,9 @@ public:
     OrvaneStatusChip(InstallState state, bool comingSoon, QWidget *parent = nullptr);
 
     void rebuild(InstallState state, bool comingSoon);
+
+    // The text of the chip for a state.
+    static QString labelFor(InstallState state, bool comingSoon);
 
     QString label() const { return _label; }
     // True for the filled chip ("Update available"); the others are outlined.

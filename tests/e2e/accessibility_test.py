@@ -383,7 +383,8 @@ def home_screen(screen, tree_file):
     screen.wait_for("label", "Desktop installer \u00b7 macOS")
     screen.wait_for("label", "Quillmere")
     # The refresh has ended: every card shows its status, and Refresh is back.
-    wait_until(lambda: screen.find("label", "Coming soon"), SCREEN_LIMIT, screen.pump)
+    wait_until(lambda: screen.find("label", "Install status: Coming soon"), SCREEN_LIMIT,
+               screen.pump)
     wait_until(lambda: screen.has(screen.find("push button", "Refresh"),
                                   screen.pyatspi.STATE_SENSITIVE), SCREEN_LIMIT, screen.pump)
     screen.wait_for_focus("Sign out")  # the new screen's first control
@@ -400,8 +401,8 @@ def home_screen(screen, tree_file):
     if card is not None:
         inside = [(node.getRoleName(), node.name) for node, _ in screen.nodes(card)]
         check(("push button", "Install Quillmere") in inside
-              and ("push button", "Product page of Quillmere") in inside
-              and ("label", "Not installed") in inside,
+              and ("link", "Product page of Quillmere") in inside
+              and ("label", "Install status: Not installed") in inside,
               f"the Quillmere card holds {inside}")
     scroll_bar = next((node for node, _ in screen.nodes() if node.getRoleName() == "scroll bar"),
                       None)
@@ -416,8 +417,8 @@ def install_from_the_keyboard(screen):
     check(bar is not None and bar.getRoleName() == "progress bar",
           "the focus is not on Quillmere's progress bar")
     card = screen.find("panel", "Quillmere")
-    up_to_date = wait_until(lambda: screen.find("label", "Up to date", card), INSTALL_LIMIT,
-                            screen.pump)
+    up_to_date = wait_until(lambda: screen.find("label", "Install status: Up to date", card),
+                            INSTALL_LIMIT, screen.pump)
     check(up_to_date, "Quillmere never became up to date")
     screen.wait_for_focus("Product page of Quillmere")
 

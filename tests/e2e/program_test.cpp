@@ -159,12 +159,14 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
 
     // The home screen with each row's state.
     ASSERT_TRUE(driver->waitFor(QStringLiteral("Desktop installer · macOS"), screenLimit));
-    ASSERT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Not installed"), screenLimit))
+    ASSERT_TRUE(
+        driver->waitFor(QStringLiteral("Quillmere > Install status: Not installed"), screenLimit))
         << driver->texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(driver->isShown(QStringLiteral("Tarnwick Transfer > Update available")));
-    EXPECT_TRUE(driver->isShown(QStringLiteral("Lumenvault > Not installed")));
-    EXPECT_TRUE(driver->isShown(QStringLiteral("Ferrow Desk > Not installed")));
-    EXPECT_TRUE(driver->isShown(QStringLiteral("Ostrel Studio > Coming soon")));
+    EXPECT_TRUE(
+        driver->isShown(QStringLiteral("Tarnwick Transfer > Install status: Update available")));
+    EXPECT_TRUE(driver->isShown(QStringLiteral("Lumenvault > Install status: Not installed")));
+    EXPECT_TRUE(driver->isShown(QStringLiteral("Ferrow Desk > Install status: Not installed")));
+    EXPECT_TRUE(driver->isShown(QStringLiteral("Ostrel Studio > Install status: Coming soon")));
     EXPECT_EQ(notificationTitles(),
               QStringList{QStringLiteral("Tarnwick Transfer update available")});
     driver->grab(screenshotPath(QStringLiteral("4-home")));
@@ -177,7 +179,8 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
         driver->waitForPaintMatching(QStringLiteral("^Downloading… \\d+% \\("), screenLimit)
             .isEmpty());
     driver->grab(screenshotPath(QStringLiteral("5-downloading")));
-    ASSERT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Up to date"), installLimit));
+    ASSERT_TRUE(
+        driver->waitFor(QStringLiteral("Quillmere > Install status: Up to date"), installLimit));
     EXPECT_TRUE(
         QFile::exists(root() + QStringLiteral("/Applications/Quillmere.app/Contents/Info.plist")));
     driver->grab(screenshotPath(QStringLiteral("6-installed")));
@@ -187,7 +190,8 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     startProgram();
     ASSERT_TRUE(driver->waitFor(QStringLiteral("Desktop installer · macOS"), screenLimit));
     EXPECT_FALSE(driver->isShown(QStringLiteral("Sign in to Orvane Core")));
-    EXPECT_TRUE(driver->waitFor(QStringLiteral("Quillmere > Up to date"), screenLimit));
+    EXPECT_TRUE(
+        driver->waitFor(QStringLiteral("Quillmere > Install status: Up to date"), screenLimit));
     // Each update is announced once, across restarts.
     EXPECT_EQ(notificationTitles(),
               QStringList{QStringLiteral("Tarnwick Transfer update available")});

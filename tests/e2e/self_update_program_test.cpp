@@ -185,7 +185,7 @@ protected:
     void reachTheHomeScreen()
     {
         const QString signIn = QStringLiteral("Sign in to Orvane Core");
-        const QString home = QStringLiteral("Quillmere > Not installed");
+        const QString home = QStringLiteral("Quillmere > Install status: Not installed");
         ASSERT_TRUE(eventually([&] { return driver->isShown(signIn) || driver->isShown(home); },
                                screenLimit));
         if (driver->isShown(home))
@@ -291,7 +291,8 @@ TEST_F(SelfUpdateProgramTest, TheLauncherReplacesItselfFromTheBannerAndTheNewCop
                            screenLimit));
     std::unique_ptr<ProgramDriver> newDriver = connectToDriver(newLaunchers.constFirst());
     ASSERT_TRUE(newDriver);
-    ASSERT_TRUE(newDriver->waitFor(QStringLiteral("Quillmere > Not installed"), screenLimit));
+    ASSERT_TRUE(newDriver->waitFor(QStringLiteral("Quillmere > Install status: Not installed"),
+                                   screenLimit));
     EXPECT_FALSE(newDriver->isShown(QStringLiteral("Update Orvane Core")));
     EXPECT_EQ(newDriver->closeRequests(), 0);
 

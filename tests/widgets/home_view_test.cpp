@@ -412,22 +412,27 @@ TEST_F(HomeViewTest, ScreenReadersFindEachPartByWhatItIsAndWhoseItIs)
     view->rebuild(state);
     const QList<AccessibleNode> tree = accessibleTree(view);
 
-    // Read from the top: the header before the notices, the notices before the cards.
+    // Read from the top: the header (named after its title) before the notices, the notices
+    // before the cards.
     const QStringList groups = namesWithRole(tree, QAccessible::Grouping);
-    EXPECT_EQ(groups,
-              (QStringList{QStringLiteral("Catalog notice"), QStringLiteral("Orvane Core update"),
-                           QStringLiteral("Quill"), QStringLiteral("Lumen"), QStringLiteral("Loom"),
-                           QStringLiteral("Atlas")}));
-    const QStringList buttons = namesWithRole(tree, QAccessible::Button);
     EXPECT_EQ(
-        buttons,
-        (QStringList{QStringLiteral("Sign out"), QStringLiteral("Refresh"),
-                     QStringLiteral("Update Orvane Core"), QStringLiteral("Update Quill"),
-                     QStringLiteral("Product page of Quill"), QStringLiteral("Lumen installed"),
-                     QStringLiteral("Product page of Lumen"), QStringLiteral("Downloading Loom…"),
-                     QStringLiteral("Product page of Loom"), QStringLiteral("Atlas coming soon"),
-                     QStringLiteral("Product page of Atlas")}));
-    // The chips are texts with the status; the visible labels stay as they were.
+        groups,
+        (QStringList{QStringLiteral("Desktop installer · macOS"), QStringLiteral("Catalog notice"),
+                     QStringLiteral("Orvane Core update"), QStringLiteral("Quill"),
+                     QStringLiteral("Lumen"), QStringLiteral("Loom"), QStringLiteral("Atlas")}));
+    const QStringList buttons = namesWithRole(tree, QAccessible::Button);
+    EXPECT_EQ(buttons,
+              (QStringList{QStringLiteral("Sign out"), QStringLiteral("Refresh"),
+                           QStringLiteral("Update Orvane Core"), QStringLiteral("Update Quill"),
+                           QStringLiteral("Lumen installed"), QStringLiteral("Downloading Loom…"),
+                           QStringLiteral("Atlas coming soon")}));
+    // The product pages open in the browser: links, which still press.
+    const QStringList links = namesWithRole(tree, QAccessible::Link);
+    EXPECT_EQ(links, (QStringList{QStringLiteral("Product page of Quill"),
+                                  QStringLiteral("Product page of Lumen"),
+                                  QStringLiteral("Product page of Loom"),
+                                  QStringLiteral("Product page of Atlas")}));
+    // The chips are texts that say what they are; the visible labels stay as they were.
     QStringList chips;
     for (int index = 0; index < 4; ++index) {
         QAccessibleInterface *chip =
@@ -435,8 +440,10 @@ TEST_F(HomeViewTest, ScreenReadersFindEachPartByWhatItIsAndWhoseItIs)
         EXPECT_EQ(chip->role(), QAccessible::StaticText);
         chips.append(chip->text(QAccessible::Name));
     }
-    EXPECT_EQ(chips, (QStringList{QStringLiteral("Update available"), QStringLiteral("Up to date"),
-                                  QStringLiteral("Not installed"), QStringLiteral("Coming soon")}));
+    EXPECT_EQ(chips, (QStringList{QStringLiteral("Install status: Update available"),
+                                  QStringLiteral("Install status: Up to date"),
+                                  QStringLiteral("Install status: Not installed"),
+                                  QStringLiteral("Install status: Coming soon")}));
     AppCard *quill = view->cardList()->card(0);
     EXPECT_EQ(quill->actionButton()->label(), QStringLiteral("Update"));
     EXPECT_EQ(quill->productPageButton()->text(), QStringLiteral("Product page"));

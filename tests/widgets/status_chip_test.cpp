@@ -43,7 +43,8 @@ TEST_F(StatusChipTest, EachStateHasItsChip)
     for (const ChipCase &c : chipCases) {
         OrvaneStatusChip chip(c.state, c.comingSoon);
         EXPECT_EQ(chip.label(), QString::fromUtf8(c.label));
-        EXPECT_EQ(chip.accessibleName(), QString::fromUtf8(c.label));
+        EXPECT_EQ(OrvaneStatusChip::labelFor(c.state, c.comingSoon), chip.label());
+        EXPECT_EQ(chip.accessibleName(), QStringLiteral("Install status: ") + chip.label());
         EXPECT_EQ(chip.isFilled(), c.filled) << c.label;
         EXPECT_EQ(chip.color().rgba(), c.color) << c.label;
         EXPECT_EQ(chip.textColor().rgba(), c.textColor) << c.label;

@@ -4,6 +4,7 @@
 #include "theme/orvane_icons.h"
 #include "theme/orvane_logo.h"
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_role.h"
 #include "widgets/enter_presses_button.h"
 #include "widgets/see_through_scroll_area.h"
 
@@ -55,6 +56,9 @@ QWidget *centredColumn(QVBoxLayout *column, QWidget *area)
 AuthPage::AuthPage(bool backAction, bool scrollable, QWidget *parent)
     : QWidget(parent), _column(new QVBoxLayout)
 {
+    // A group named after the page's title: screen readers say it, with the page's longer
+    // texts, as the focus enters the page.
+    AccessibleRole::set(this, QAccessible::Grouping);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -115,5 +119,6 @@ void AuthPage::addTitle(const QString &title)
 {
     auto *label = new QLabel(title, this);
     OrvaneTheme::applyTextStyle(label, OrvaneTheme::dark().headline);
+    AccessibleRole::setName(this, title);
     _column->addWidget(label);
 }

@@ -105,7 +105,7 @@ bool AuthTextField::validate()
     const std::optional<QString> message = _validator ? _validator(text()) : std::nullopt;
     _error->setText(message.value_or(QString()));
     _error->setVisible(message.has_value());
-    _edit->setAccessibleDescription(message.value_or(QString()));
+    _edit->setAccessibleDescription(message.value_or(_description));
     return !message;
 }
 
@@ -114,13 +114,23 @@ QString AuthTextField::errorText() const
     return _error->isVisibleTo(this) ? _error->text() : QString();
 }
 
+void AuthTextField::setDescription(const QString &description)
+{
+    _description = description;
+    if (errorText().isEmpty())
+        _edit->setAccessibleDescription(description);
+}
+
 void AuthTextField::setTrailingButton(QAbstractButton *button)
 {
     _trailing = button;
     button->setParent(_edit);
     button->setCursor(Qt::PointingHandCursor);
     _edit->installEventFilter(this);
-    _edit->setTextMargins(0, 0, button->sizeHint().width() + trailingMargin, 0);
+    // The text ends before the button and still starts after the leading symbol.
+    QMargins margins = _edit->textMargins();
+    margins.setRight(button->sizeHint().width() + trailingMargin);
+    _edit->setTextMargins(margins);
     _placeTrailingButton();
     button->show();
 }

@@ -39,6 +39,9 @@ public:
     bool validate();
     // The message shown under the field, empty when none.
     QString errorText() const;
+    // What screen readers say of the field besides its name while it shows no message (Qt would
+    // read out the placeholder).
+    void setDescription(const QString &description);
 
     // Places a button inside the field, at its end; it stays reachable with Tab.
     void setTrailingButton(QAbstractButton *button);
@@ -54,4 +57,5 @@ private:
     QLabel *_error;
     QAbstractButton *_trailing = nullptr;
     Validator _validator;
+    QString _description;
 };

@@ -1,5 +1,6 @@
 #include "screens/auth/navigation_stack.h"
 
+#include "widgets/accessible_role.h"
 #include "widgets/focus_handover.h"
 
 #include <QApplication>
@@ -30,7 +31,12 @@ void NavigationStack::focusFirstControl(QWidget *page, Qt::FocusReason reason)
     }
 }
 
-NavigationStack::NavigationStack(QWidget *parent) : QStackedWidget(parent) {}
+NavigationStack::NavigationStack(QWidget *parent) : QStackedWidget(parent)
+{
+    // Only a frame for the pages: Qt would present it as a nameless layered pane, which screen
+    // readers announce on every change of focus into it.
+    AccessibleRole::set(this, QAccessible::Client);
+}
 
 NavigationStack *NavigationStack::of(const QWidget *widget)
 {

@@ -24,6 +24,7 @@ VerifyScreen::VerifyScreen(QWidget *parent)
     setAutoFillBackground(true);
     QLineEdit *code = _codeController->edit();
     code->setPlaceholderText(QStringLiteral("000000"));
+    _codeController->setDescription(QStringLiteral("The code from your verification email"));
     code->setAlignment(Qt::AlignCenter);
     QFont large = OrvaneTheme::font(24);
     large.setLetterSpacing(QFont::AbsoluteSpacing, 8);

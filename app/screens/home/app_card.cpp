@@ -92,6 +92,8 @@ AppCard::AppCard(QWidget *parent)
     OrvaneTheme::stylePill(_disabledPill, OrvaneTheme::ButtonKind::outlined);
     _disabledPill->setEnabled(false);
     OrvaneTheme::stylePill(_productPage, OrvaneTheme::ButtonKind::text);
+    // It opens a web page: screen readers present it as a link.
+    AccessibleRole::set(_productPage, QAccessible::Link);
     EnterPressesButton::install(_productPage);
     connect(_productPage, &QPushButton::clicked, this, [this] {
         const auto open = _onOpenProductPage;
@@ -158,6 +160,9 @@ void AppCard::rebuild(const AppRowState &row, std::function<void()> onInstall,
     AccessibleRole::setName(_progressBar, name + QStringLiteral(" progress"));
     _errorBox->setVisible(row.error.has_value());
     _error->setText(row.error.value_or(QString()));
+    // Read with the card's texts when the card is entered, which screen readers do for texts of
+    // three words and more.
+    AccessibleRole::setName(_error, QStringLiteral("Error: ") + row.error.value_or(QString()));
     const std::optional<QString> caption = versionCaption(row.status, row.entry.comingSoon);
     _caption->setVisible(caption.has_value());
     _caption->setText(caption.value_or(QString()));

@@ -4,6 +4,7 @@
 #include "theme/orvane_icons.h"
 #include "theme/orvane_logo.h"
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_role.h"
 #include "widgets/elided_label.h"
 #include "widgets/enter_presses_button.h"
 #include "widgets/focus_handover.h"
@@ -127,6 +128,9 @@ HomeHeader::HomeHeader(std::function<void()> onSignOut, QWidget *parent)
       _refresh(new CircleIconButton(Glyph::refresh, QStringLiteral("Refresh"), _refreshSlot)),
       _spinner(new OrvaneCircularProgress(20, 2, _refreshSlot))
 {
+    // A group named after its title: screen readers say it as the focus enters the home screen.
+    AccessibleRole::set(this, QAccessible::Grouping);
+    AccessibleRole::setName(this, _title->text());
     setFixedHeight(rowHeight);
     _title->setAlignment(Qt::AlignCenter);
     OrvaneTheme::applyTextStyle(_title, {OrvaneTheme::font(18), Qt::white});

@@ -8,9 +8,11 @@
 #include "screens/home/notice_box.h"
 #include "support/build_info.h"
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_announcer.h"
 #include "widgets/accessible_role.h"
 #include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
+#include "widgets/orvane_status_chip.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -59,11 +61,13 @@ HomeView::HomeView(HomeActions actions, QWidget *parent)
       _headerBand(new HeaderBand(_header, this)), _introduction(new QLabel(this)),
       _notice(new NoticeBox(this)), _banner(new SelfUpdateBanner(this)),
       _body(new QStackedWidget(this)), _loading(new OrvaneCircularProgress(36, 4)),
-      _errorState(new ErrorState), _list(new CardList)
+      _errorState(new ErrorState), _list(new CardList), _announcer(new AccessibleAnnouncer(this))
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
     // Put out of screen readers' reach while a dialog covers it.
     AccessibleRole::set(this, QAccessible::Client);
+    // The body's pages are presented on their own, without a nameless layered pane around them.
+    AccessibleRole::set(_body, QAccessible::Client);
     setAutoFillBackground(true);
     OrvaneTheme::setParagraph(
         _introduction,
@@ -114,6 +118,7 @@ HomeView::HomeView(HomeActions actions, QWidget *parent)
 
 void HomeView::rebuild(const HomeState &state)
 {
+    _announceRowChanges(state.rows);
     _state = state;
     _header->rebuild([this] { _actions.refresh(); }, state.loading,
                      state.email.value_or(QString()));
@@ -143,6 +148,27 @@ void HomeView::rebuild(const HomeState &state)
             [this, productUrl] { _actions.openProductPage(productUrl); });
     });
     _refocusBody();
+}
+
+void HomeView::_announceRowChanges(const std::vector<std::shared_ptr<AppRowState>> &rows)
+{
+    QStringList changes;
+    for (const std::shared_ptr<AppRowState> &row : rows) {
+        const ShownRow now{row->phase, row->status.state};
+        const auto before = _shownRows.constFind(row->entry.id);
+        if (before != _shownRows.cend()) {
+            const bool ended =
+                before->phase != AppActionPhase::idle && now.phase == AppActionPhase::idle;
+            if (ended && row->error)
+                changes << row->entry.name + QStringLiteral(": ") + *row->error;
+            else if (before->state != now.state)
+                changes << row->entry.name + QStringLiteral(": ") +
+                               OrvaneStatusChip::labelFor(now.state, row->entry.comingSoon);
+        }
+        _shownRows.insert(row->entry.id, now);
+    }
+    if (!changes.isEmpty())
+        _announcer->announce(changes.join(QStringLiteral(". ")));
 }
 
 void HomeView::_refocusBody()

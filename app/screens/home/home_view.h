@@ -5,6 +5,7 @@
 #include "screens/home/self_update_banner.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class AccessibleAnnouncer;
 class CardList;
 class ErrorState;
 class HomeHeader;
@@ -74,6 +76,16 @@ public:
     bool isSelfUpdateDialogOpen() const { return _selfUpdateDialogOpen; }
 
 private:
+    // What an announcement compares: a row's work and status when last shown.
+    struct ShownRow
+    {
+        AppActionPhase phase;
+        InstallState state;
+    };
+
+    // Tells screen readers how each row's install or update ended (its error) and when a row's
+    // status changed (the refresh after an install), as snack bars are told.
+    void _announceRowChanges(const std::vector<std::shared_ptr<AppRowState>> &rows);
     void _confirmSignOut();
     // After the body changed pages under the keyboard focus, its first control takes it.
     void _refocusBody();
@@ -97,6 +109,8 @@ private:
     ErrorState *_errorState;
     CardList *_list;
     QPointer<ConfirmDialog> _dialog;
+    AccessibleAnnouncer *_announcer;
+    QHash<QString, ShownRow> _shownRows;
     std::optional<QString> _lastPromptedVersion;
     bool _selfUpdateDialogOpen = false;
 };
