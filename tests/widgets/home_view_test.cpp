@@ -8,6 +8,7 @@
 #include "screens/home/notice_box.h"
 #include "theme/keyboard_focus.h"
 #include "theme/orvane_theme.h"
+#include "widgets/accessible_announcer.h"
 #include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
 #include "widgets/orvane_status_chip.h"
@@ -467,6 +468,64 @@ TEST_F(HomeViewTest, ScreenReadersFindEachPartByWhatItIsAndWhoseItIs)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QScrollBar *>(scrollBar))
                   ->text(QAccessible::Name),
               QStringLiteral("Applications"));
+}
+
+// What screen readers were last told without a move of the focus: the shown notification's text.
+QString announced(const HomeView *view)
+{
+    const auto *announcer = view->findChild<AccessibleAnnouncer *>();
+    if (!announcer || !announcer->isVisible())
+        return QString();
+    QAccessibleInterface *node =
+        QAccessible::queryAccessibleInterface(const_cast<AccessibleAnnouncer *>(announcer));
+    EXPECT_EQ(node->role(), QAccessible::Notification);
+    return node->text(QAccessible::Name);
+}
+
+TEST_F(HomeViewTest, AnInstallsEndAndARowsNewStatusAreAnnouncedAndNothingElse)
+{
+    HomeState state = listed();
+    view->rebuild(state);
+    EXPECT_EQ(announced(view), QString()); // the first rows are read as they are shown
+
+    // Progress and a refresh that changes nothing are not announced.
+    const std::shared_ptr<AppRowState> quill = state.rows[0];
+    quill->phase = AppActionPhase::downloading;
+    view->rebuild(state);
+    state.rows = catalogRows();
+    state.rows[0]->phase = AppActionPhase::downloading;
+    view->rebuild(state);
+    EXPECT_EQ(announced(view), QString());
+
+    // A failure: its error.
+    state.rows[0]->phase = AppActionPhase::idle;
+    state.rows[0]->error = QStringLiteral("Bad state: Checksum mismatch for a.dmg");
+    view->rebuild(state);
+    EXPECT_EQ(announced(view), QStringLiteral("Quill: Bad state: Checksum mismatch for a.dmg"));
+
+    // The refresh after a successful install: the new status, for every row that changed.
+    state.rows = catalogRows();
+    state.rows[0] = row(QStringLiteral("Quill"), InstallState::upToDate, QStringLiteral("1.3.0"),
+                        QStringLiteral("1.3.0"));
+    state.rows[1] = row(QStringLiteral("Lumen"), InstallState::updateAvailable,
+                        QStringLiteral("4.0.1"), QStringLiteral("4.1.0"));
+    view->rebuild(state);
+    EXPECT_EQ(announced(view), QStringLiteral("Quill: Up to date. Lumen: Update available"));
+    // Gone again after a snack bar's time.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return announced(view).isEmpty(); }, 6000));
+}
+
+TEST_F(HomeViewTest, TheProductPageLinkOpensItsPageFromAScreenReader)
+{
+    view->rebuild(listed());
+    QAccessibleInterface *link =
+        QAccessible::queryAccessibleInterface(view->cardList()->card(1)->productPageButton());
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    QAccessibleActionInterface *actions = link->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames().value(0), QAccessibleActionInterface::pressAction());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.orvane.example/lumen")});
 }
 
 TEST_F(HomeViewTest, ADialogIsModalReadsItsTextFirstAndPutsThePageOutOfReach)
