@@ -23,124 +23,20 @@ is not on PyPI).
 import argparse
 import os
 import signal
-import subprocess
 import sys
-import threading
 import time
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
 
-SCREEN_LIMIT = 30
+from desktop_session import (SCREEN_LIMIT, DemoSite, Processes, check, failures, send_keys,
+                             start_accessibility_bus, start_display, start_program, type_text,
+                             wait_until)
+
 KEY_LIMIT = 5  # for the program to handle a key
 INSTALL_LIMIT = 120
 EMAIL = "grace@example.com"
-PASSWORD = "correct horse"
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print(f"FAIL: {message}", flush=True)
-    return condition
-
-
-def wait_until(condition, seconds, pump=None):
-    """Polls `condition` until it yields something true or `seconds` pass; yields its last value."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value or time.monotonic() > deadline:
-            return value
-        if pump:
-            pump(0.05)
-        else:
-            time.sleep(0.05)
-
-
-class Processes:
-    """The display, the accessibility bus, the demo site and the program; stopped in reverse."""
-
-    def __init__(self):
-        self.started = []
-
-    def start(self, arguments, **options):
-        process = subprocess.Popen(arguments, **options)
-        self.started.append(process)
-        return process
-
-    def stop_all(self):
-        for process in reversed(self.started):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-
-
-def start_display(processes):
-    """A virtual X display; yields its name.
-
-    -noreset: by default the server resets whenever its last client leaves, and a client connecting
-    during that reset is refused. Short-lived clients (the accessibility library's own look-up,
-    xdotool) come and go before the program connects.
-    """
-    read_end, write_end = os.pipe()
-    processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1400x1000x24",
-                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        sys.exit("Xvfb did not start")
-    return f":{number}"
-
-
-def start_accessibility_bus(processes, environment):
-    """The accessibility bus and its registry, announced on the session bus as org.a11y.Bus."""
-    processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=environment)
-    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-
-    def announced():
-        reply = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                  "org.freedesktop.DBus", "NameHasOwner",
-                                  GLib.Variant("(s)", ("org.a11y.Bus",)), None,
-                                  Gio.DBusCallFlags.NONE, 1000, None)
-        return reply.unpack()[0]
-
-    if not wait_until(announced, SCREEN_LIMIT):
-        sys.exit("at-spi-bus-launcher never took org.a11y.Bus")
-
-
-class DemoSite:
-    """tools/demo_site.py serving on the port; keeps its output to read the emailed codes."""
-
-    def __init__(self, processes, source_dir, port):
-        self.lines = []
-        self.process = processes.start(
-            [sys.executable, os.path.join(source_dir, "tools", "demo_site.py"), "serve",
-             "--port", port, "--launcher-version", "1.0.0"],
-            stdout=subprocess.PIPE, text=True)
-        first = self.process.stdout.readline()
-        if not first.startswith("Demo site on"):
-            sys.exit(f"the demo site did not start: {first!r}")
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.append(line)
-
-    def emailed_code(self, email):
-        prefix = f"Verification code for {email}: "
-
-        def code():
-            return next((line[len(prefix):].strip() for line in self.lines
-                         if line.startswith(prefix)), None)
-
-        return wait_until(code, 10)
+# Characters nothing else on the screens holds, so that any event carrying one gave it away.
+PASSWORD = "Qz7#vX9k"
 
 
 class Screen:
@@ -154,6 +50,11 @@ class Screen:
         if not self.app:
             sys.exit("the program never appeared on the accessibility bus")
         pyatspi.Registry.registerEventListener(self._record, "object:state-changed:showing")
+        self.heard = None
+        pyatspi.Registry.registerEventListener(
+            self._hear, "object:text-changed", "object:text-caret-moved",
+            "object:text-selection-changed", "object:property-change", "object:state-changed",
+            "focus:")
 
     def _application(self, pid):
         desktop = self.pyatspi.Registry.getDesktop(0)
@@ -170,6 +71,23 @@ class Screen:
             self.events.append((event.source.getRoleName(), event.source.name, event.detail1))
         except GLib.Error:
             pass  # gone again before it was read
+
+    def _hear(self, event):
+        if self.heard is None:
+            return
+        try:
+            data = event.any_data if isinstance(event.any_data, str) else ""
+            self.heard.append((event.type, event.source.name, data))
+        except GLib.Error:
+            pass
+
+    def hearing(self, action):
+        """Every event (type, source name, text carried) the bus delivered while `action` ran."""
+        self.heard = []
+        action()
+        self.pump(0.5)
+        heard, self.heard = self.heard, None
+        return heard
 
     @staticmethod
     def pump(seconds):
@@ -238,13 +156,11 @@ class Screen:
         return node.name if node is not None else None
 
     def key(self, *keys):
-        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True,
-                       env=dict(os.environ, DISPLAY=self.display))
+        send_keys(self.display, *keys)
         self.pump(0.1)
 
     def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True,
-                       env=dict(os.environ, DISPLAY=self.display))
+        type_text(self.display, text)
         self.pump(0.1)
 
     def tab(self):
@@ -348,18 +264,39 @@ def check_screen(screen, title):
     check(visited == in_order, f"{title}: Tab visits {visited}, the screen reads {in_order}")
 
 
+def type_password(screen, after):
+    """Tabs from the control named `after` into Password and types the password: the field is
+    announced as focused before anything else of it, and no event carries a typed character."""
+    screen.tab_to(after)
+
+    def tab_and_type():
+        screen.tab()
+        screen.type(PASSWORD)
+
+    heard = screen.hearing(tab_and_type)
+    of_field = [kind for kind, name, _ in heard if name == "Password"]
+    check(of_field and (of_field[0] == "focus:"
+                        or of_field[0].startswith("object:state-changed:focused")),
+          f"the password field's first events are {of_field[:3]}, not its focus")
+    leaked = [event for event in heard if set(event[2]) & set(PASSWORD)]
+    check(not leaked, f"events carried typed password characters: {leaked[:3]}")
+    check(any(kind.startswith("object:text-changed:insert") and data == "\u2022"
+              for kind, _, data in heard), f"no bullet was inserted: {heard[:6]}")
+
+
 def account_screens(screen, site):
-    """Sign up, then verify with the emailed code: every press from the keyboard."""
+    """Sign up, then verify with the emailed code: every press from the keyboard. Both password
+    fields keep what is typed from the bus."""
     screen.wait_for("label", "Sign in to Orvane Core")
     check_screen(screen, "sign-in screen")
+    type_password(screen, "Email")
     screen.press("Create Zivovurede account")
 
     screen.wait_for("label", "Create account")
     check_screen(screen, "sign-up screen")
     screen.tab_to("Email")
     screen.type(EMAIL)
-    screen.tab_to("Password")
-    screen.type(PASSWORD)
+    type_password(screen, "Email")
     screen.press("Sign up", "space")
     screen.wait_for_notification(
         "Check your email for a 6-digit verification code, then sign in.")
@@ -470,15 +407,7 @@ def main():
         import pyatspi  # connects to the accessibility bus, which exists only now
 
         site = DemoSite(processes, arguments.source_dir, arguments.port)
-        # The private bus's home folder, removed with it.
-        root = os.path.join(os.environ["HOME"], "root")
-        subprocess.run([sys.executable, os.path.join(arguments.source_dir, "tools", "demo_site.py"),
-                        "prepare-root", root], check=True, stdout=subprocess.DEVNULL)
-        program_environment = dict(
-            environment, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-            ORVANE_FILE_SYSTEM_ROOT=root,
-            PATH=os.path.join(arguments.source_dir, "tools", "bin") + ":" + os.environ["PATH"])
-        program = processes.start([arguments.program], env=program_environment)
+        program = start_program(processes, arguments.source_dir, arguments.program, environment)
         screen = Screen(pyatspi, program.pid, display)
 
         account_screens(screen, site)
