@@ -208,6 +208,7 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     // Signing in with the password as typed at sign-up.
     driver->type(QStringLiteral("Email"), email);
     driver->type(QStringLiteral("Password"), password);
+    driver->grab(screenshotPath(QStringLiteral("8-sign-in-typed")));
     driver->click(QStringLiteral("Sign in"));
     EXPECT_GE(driver->waitForPaint(QStringLiteral("Signed in as ") + email, screenLimit), 0);
     EXPECT_TRUE(driver->waitFor(QStringLiteral("Desktop installer · macOS"), screenLimit));
