@@ -20,17 +20,14 @@ Needs the Debian packages at-spi2-core, python3-pyatspi and xdotool (Debian's Py
 is not on PyPI).
 """
 
-import argparse
 import os
-import signal
 import sys
 import time
 
 from gi.repository import GLib
 
-from desktop_session import (SCREEN_LIMIT, DemoSite, Processes, check, failures, send_keys,
-                             start_accessibility_bus, start_display, start_program, type_text,
-                             wait_until)
+from desktop_session import (SCREEN_LIMIT, DemoSite, Processes, check, command_line, failures,
+                             send_keys, start_desktop, start_program, type_text, wait_until)
 
 KEY_LIMIT = 5  # for the program to handle a key
 INSTALL_LIMIT = 120
@@ -389,21 +386,11 @@ def sign_out_dialog(screen):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("source_dir")
-    parser.add_argument("program")
-    parser.add_argument("port")
-    parser.add_argument("--tree")
-    arguments = parser.parse_args()
-    # Stopped by CTest's time limit: the processes started here stop too.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
-
+    arguments = command_line("tree")
     processes = Processes()
     try:
-        display = start_display(processes)
-        environment = dict(os.environ, DISPLAY=display)
-        start_accessibility_bus(processes, environment)
-        os.environ["DISPLAY"] = display
+        environment = start_desktop(processes)
+        display = os.environ["DISPLAY"] = environment["DISPLAY"]
         import pyatspi  # connects to the accessibility bus, which exists only now
 
         site = DemoSite(processes, arguments.source_dir, arguments.port)

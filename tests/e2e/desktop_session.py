@@ -7,8 +7,10 @@ keyring). Needs the Debian packages xvfb, at-spi2-core and xdotool, and Debian's
 python3-gi).
 """
 
+import argparse
 import json
 import os
+import signal
 import subprocess
 import sys
 import threading
@@ -62,6 +64,26 @@ class Processes:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+
+
+def command_line(output_option):
+    """SOURCE_DIR PROGRAM PORT [--OUTPUT_OPTION FILE]: PROGRAM is a build of the launcher for the
+    demo site on 127.0.0.1:PORT. CTest's time limit stops the test, and what it started, too."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("source_dir")
+    parser.add_argument("program")
+    parser.add_argument("port")
+    parser.add_argument(f"--{output_option}")
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
+    return parser.parse_args()
+
+
+def start_desktop(processes):
+    """A virtual display with an accessibility bus; yields the environment to start programs in."""
+    display = start_display(processes)
+    environment = dict(os.environ, DISPLAY=display)
+    start_accessibility_bus(processes, environment)
+    return environment
 
 
 def start_display(processes):

@@ -16,20 +16,17 @@ FILE as well as to the output.
 Needs the Debian package orca (and those of desktop_session.py).
 """
 
-import argparse
 import json
 import os
 import re
-import signal
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
-from desktop_session import (SCREEN_LIMIT, DemoSite, Processes, check, failures, send_keys,
-                             start_accessibility_bus, start_display, start_program, type_text,
-                             wait_until)
+from desktop_session import (SCREEN_LIMIT, DemoSite, Processes, check, command_line, failures,
+                             send_keys, start_desktop, start_program, type_text, wait_until)
 
 INSTALL_LIMIT = 120
 EMAIL = "grace@example.com"
@@ -166,23 +163,14 @@ def check_password_unspoken(spoken, while_typing):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("source_dir")
-    parser.add_argument("program")
-    parser.add_argument("port")
-    parser.add_argument("--transcript")
-    arguments = parser.parse_args()
-    # Stopped by CTest's time limit: the processes started here stop too.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
-
+    arguments = command_line("transcript")
     processes = Processes()
     spoken = []
     started = time.monotonic()
     with tempfile.TemporaryDirectory() as folder:
         try:
-            display = start_display(processes)
-            environment = dict(os.environ, DISPLAY=display)
-            start_accessibility_bus(processes, environment)
+            environment = start_desktop(processes)
+            display = environment["DISPLAY"]
             site = DemoSite(processes, arguments.source_dir, arguments.port)
             site.create_account(EMAIL, PASSWORD)
             orca = Orca(processes, environment, folder)
