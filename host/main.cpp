@@ -1,5 +1,6 @@
 #include "main.h"
 #include "main_window.h"
+#include "support/build_info.h"
 
 #include <QApplication>
 
@@ -8,7 +9,10 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    // The names the platform's folders are made from (~/.config/Orvane Labs/ on Linux), and the
+    // domain macOS files the application under, which its bundle identifier carries too.
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane Labs"));
+    QCoreApplication::setOrganizationDomain(BuildInfo::organizationDomain());
     QCoreApplication::setApplicationName(QStringLiteral("Orvane Core"));
 
     AppStartSettings settings;

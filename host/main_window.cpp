@@ -2,13 +2,18 @@
 
 #include "platform/app_plugin_registrant.h"
 #include "platform/platform_registry.h"
-#include "plugins/dbus_desktop_notifications.h"
 #include "plugins/keychain_secure_store.h"
 #include "plugins/qt_screen_info.h"
 #include "plugins/qt_url_launcher.h"
 #include "plugins/qt_window_manager.h"
 #include "plugins/settings_preferences_store.h"
 #include "quit_request_gate.h"
+
+#ifdef ORVANE_DBUS_NOTIFICATIONS
+#include "plugins/dbus_desktop_notifications.h"
+#else
+#include "plugins/silent_desktop_notifications.h"
+#endif
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -17,6 +22,17 @@ namespace {
 
 // The window's frame before App sizes and centres it.
 constexpr QRect initialFrame(0, 0, 1100, 760);
+
+// The desktop's notification service where the platform has a plug-in for it (D-Bus on Linux);
+// elsewhere none is shown.
+std::shared_ptr<DesktopNotifications> desktopNotifications()
+{
+#ifdef ORVANE_DBUS_NOTIFICATIONS
+    return std::make_shared<DbusDesktopNotifications>();
+#else
+    return std::make_shared<SilentDesktopNotifications>();
+#endif
+}
 
 } // namespace
 
@@ -52,7 +68,7 @@ void MainWindow::registerPlugins()
     PlatformRegistry &registry = PlatformRegistry::instance();
     auto screens = std::make_shared<QtScreenInfo>();
     AppPluginRegistrant::registerGuarded(QStringLiteral("desktop notifications"), [&registry] {
-        registry.setNotifications(std::make_shared<DbusDesktopNotifications>());
+        registry.setNotifications(desktopNotifications());
     });
     AppPluginRegistrant::registerGuarded(QStringLiteral("screen information"),
                                          [&registry, screens] { registry.setScreenInfo(screens); });

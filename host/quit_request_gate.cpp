@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,8 +26,11 @@ void onTerminate(int)
 
 QuitRequestGate::QuitRequestGate()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, _sockets) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, _sockets) != 0)
         return;
+    // The tools the launcher starts do not inherit the gate.
+    for (const int socket : _sockets)
+        ::fcntl(socket, F_SETFD, FD_CLOEXEC);
     _notifier = new QSocketNotifier(_sockets[1], QSocketNotifier::Read, this);
     connect(_notifier, &QSocketNotifier::activated, this, &QuitRequestGate::takeSignals);
     signalSocket.store(_sockets[0]);

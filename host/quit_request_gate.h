@@ -6,7 +6,8 @@
 
 class QSocketNotifier;
 
-// The program's quit requests. SIGTERM, the ordinary request to end a program on Linux, becomes
+// The program's quit requests. SIGTERM, the ordinary request to end a program on Linux (and on
+// macOS where the application's own quit event does not come through AppKit), becomes
 // the application's normal quit request, which closes the main window first: the signal handler
 // only writes a byte into a socket pair that the event loop watches. While App refuses quit
 // requests, the main window turns its close down and the process goes on.

@@ -60,7 +60,7 @@ OSTREL = App("ostrel-studio", "Ostrel Studio", "Ostrel Studio.app", "0.9.0", ".d
              "Sound design for small teams.", "#EF4444")
 INSTALLED_OLD = (TARNWICK, "2.3.1")
 LAUNCHER_BUNDLE = "Orvane Core.app"
-LAUNCHER_IDENTIFIER = "com.orvanelabs.core"
+LAUNCHER_IDENTIFIER = "example.orvane.core"
 
 
 def bundle_executable(version, program=None):
@@ -120,7 +120,7 @@ def build_site(launcher_version, launcher_program=None):
         add(path, "application/json", json.dumps(document, indent=2).encode())
 
     def add_installer(app, padding=1536 * 1024):
-        body = make_image(app.bundle, app.version, f"com.orvanelabs.{app.id}", padding)
+        body = make_image(app.bundle, app.version, f"example.orvane.{app.id}", padding)
         add(f"/downloads/{app.id}/{app.filename}", "application/octet-stream", body)
         return hashlib.sha256(body).hexdigest()
 
@@ -307,7 +307,7 @@ def prepare_root(arguments):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     app, version = INSTALLED_OLD
     shutil.rmtree(os.path.join(root, "Applications", app.bundle), ignore_errors=True)
-    write_bundle(os.path.join(root, "Applications"), app.bundle, version, f"com.orvanelabs.{app.id}")
+    write_bundle(os.path.join(root, "Applications"), app.bundle, version, f"example.orvane.{app.id}")
     shutil.rmtree(os.path.join(root, "Applications", LAUNCHER_BUNDLE), ignore_errors=True)
     write_bundle(os.path.join(root, "Applications"), LAUNCHER_BUNDLE, "1.0.0", LAUNCHER_IDENTIFIER)
     shutil.copy2(os.path.join(TOOLS, "bin", "PlistBuddy"), os.path.join(root, "usr/libexec/PlistBuddy"))

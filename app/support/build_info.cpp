@@ -21,3 +21,13 @@ bool BuildInfo::isApiConfigured()
 {
     return ORVANE_API_CONFIGURED;
 }
+
+QString BuildInfo::organizationDomain()
+{
+    return QStringLiteral(ORVANE_ORGANIZATION_DOMAIN);
+}
+
+QString BuildInfo::bundleIdentifier()
+{
+    return QStringLiteral(ORVANE_BUNDLE_IDENTIFIER);
+}

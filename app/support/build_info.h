@@ -14,4 +14,8 @@ public:
     static QString version();
     // Whether the build carries the account endpoint.
     static bool isApiConfigured();
+    // The maker's domain, and the identifier of the launcher's application bundle on macOS, which
+    // also names its preferences file there.
+    static QString organizationDomain();
+    static QString bundleIdentifier();
 };

@@ -1,15 +1,21 @@
 #include "plugins/settings_preferences_store.h"
 
+#include "support/build_info.h"
 #include "support/errors.h"
+
+#include <QStandardPaths>
 
 namespace {
 
-// Qt's native format on Linux names the file ".conf" where the launcher has always kept ".ini".
+// macOS keeps an application's preferences in the property list named after its bundle; Linux
+// keeps the launcher's in an INI file (Qt's native format there names it ".conf").
 #ifdef Q_OS_MACOS
-constexpr QSettings::Format storeFormat = QSettings::NativeFormat;
+constexpr bool bundlePropertyList = true;
 #else
-constexpr QSettings::Format storeFormat = QSettings::IniFormat;
+constexpr bool bundlePropertyList = false;
 #endif
+constexpr QSettings::Format storeFormat =
+    bundlePropertyList ? QSettings::NativeFormat : QSettings::IniFormat;
 
 } // namespace
 
@@ -20,6 +26,9 @@ SettingsPreferencesStore::SettingsPreferencesStore(const QString &filePath)
 
 QString SettingsPreferencesStore::defaultFilePath()
 {
+    if (bundlePropertyList)
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+               QLatin1Char('/') + BuildInfo::bundleIdentifier() + QStringLiteral(".plist");
     return QSettings(storeFormat, QSettings::UserScope, QStringLiteral("Orvane Labs"),
                      QStringLiteral("Orvane Core"))
         .fileName();

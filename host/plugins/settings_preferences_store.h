@@ -4,10 +4,10 @@
 
 #include <QSettings>
 
-// The preferences store on QSettings, kept in one file in the platform's own format: a property
-// list in ~/Library/Preferences on macOS, as the user defaults keep it, an INI file in ~/.config on
-// Linux. Booleans are stored as "true" and "false", so a boolean reads back as that text too, and
-// a text of another form is no boolean.
+// The preferences store on QSettings, kept in one file in the platform's own format: on macOS the
+// property list of the bundle's identifier in ~/Library/Preferences, as the user defaults keep it,
+// on Linux an INI file in ~/.config. Booleans are stored as "true" and "false", so a boolean reads
+// back as that text too, and a text of another form is no boolean.
 class SettingsPreferencesStore : public PreferencesStore
 {
 public:

@@ -7,8 +7,10 @@
 #include "plugins/qt_window_manager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -79,13 +81,15 @@ class HostWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        // Each test starts with no preferences and no downloads of an earlier one (the standard
+        // folders are the tests' own).
+        for (const auto location :
+             {QStandardPaths::GenericDataLocation, QStandardPaths::GenericConfigLocation})
+            QDir(QStandardPaths::writableLocation(location) + QStringLiteral("/Orvane Labs"))
+                .removeRecursively();
         PlatformRegistry::instance().clear();
     }
     void TearDown() override { PlatformRegistry::instance().clear(); }
-
-    QTemporaryDir home;
 };
 
 } // namespace

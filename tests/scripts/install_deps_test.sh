@@ -87,7 +87,8 @@ STANDIN
     chmod 755 "$dir/bin"/*
 }
 
-# run_as root|user: runs install-deps on the current machine; sets out, err and status.
+# run_as root|user [PATH]: runs install-deps on the current machine, whose system tools are on
+# PATH (those of this one by default); sets out, err and status.
 run_as() {
     local -a prefix=()
     if [ "$1" = user ] && [ "$(id -u)" -eq 0 ]; then
@@ -95,7 +96,8 @@ run_as() {
     elif [ "$1" = root ] && [ "$(id -u)" -ne 0 ]; then
         prefix=(unshare --map-root-user)
     fi
-    out=$("${prefix[@]}" env -i PATH="$dir/bin:/usr/bin:/bin" HOME="$dir" bash "$work/install-deps" 2>"$dir/stderr")
+    local path=${2:-$dir/bin:/usr/bin:/bin}
+    out=$("${prefix[@]}" env -i PATH="$path" HOME="$dir" bash "$work/install-deps" 2>"$dir/stderr")
     status=$?
     err=$(cat "$dir/stderr")
 }
@@ -159,6 +161,16 @@ machine no-sudo
 rm "$dir/bin/sudo"
 run_as user
 [ "$status" -ne 0 ] && [[ $err == *sudo* ]] && [ "$(apt_calls)" -eq 0 ] || fail "status $status, stderr: $err"
+
+# Not Debian (macOS, a Linux without apt): one line saying what to install and how to build, and
+# nothing run.
+machine not-debian
+rm "$dir/bin/dpkg-query" "$dir/bin/apt-get"
+ln -s "$(command -v bash)" "$dir/bin/bash"
+run_as root "$dir/bin"
+[ "$status" -ne 0 ] && [ -z "$out" ] && [ "$(grep -c . <<<"$err")" -eq 1 ] &&
+    [[ $err == *"no apt-get"*"Qt 6.4"*"QCoro"*"cmake -S . -B build"* ]] ||
+    fail "status $status, printed '$out', stderr: $err"
 
 if [ "$failures" -eq 0 ]; then
     echo "install-deps: every simulated machine passed"

@@ -288,12 +288,6 @@ TEST_F(InstallerDownload, FailuresLeaveNoFileOfTheNameBehind)
     brokenChunked.chunked = true;
     SiteResponse stalling = trickledBody(body);
     stalling.chunkInterval = 30s;
-    // An https address whose server sends the download to plain http.
-    LoopbackSite secureSite(LoopbackSite::Scheme::https);
-    const QString secureUrl = secureSite.url(QStringLiteral("/files/App.dmg"));
-    SiteResponse toPlainHttp = SiteResponse::text("moved", "text/plain", 301);
-    toPlainHttp.headers.append({"Location", fileUrl().toUtf8()});
-    secureSite.route("GET", "/files/App.dmg", toPlainHttp);
     const QString target = downloads() + QStringLiteral("/App.dmg");
     const struct
     {
@@ -314,9 +308,6 @@ TEST_F(InstallerDownload, FailuresLeaveNoFileOfTheNameBehind)
         {"no byte within the stall limit", fileUrl(), stalling, std::nullopt,
          QStringLiteral("HttpException: Download stalled: no data for 0.4 seconds, uri = ") +
              fileUrl()},
-        {"redirect from https to plain http", secureUrl, trickledBody(body), std::nullopt,
-         QStringLiteral("HttpException: Redirect to plain http refused: ") + fileUrl() +
-             QStringLiteral(", uri = ") + secureUrl},
     };
     InstallerSettings settings;
     settings.stallLimit = 400ms;
@@ -341,6 +332,24 @@ TEST_F(InstallerDownload, FailuresLeaveNoFileOfTheNameBehind)
         EXPECT_GE(progress.size(), 2u) << "some chunks arrived before the break";
         EXPECT_EQ(downloadedFiles(), QStringList());
     }
+}
+
+// Runs with the test's certificate trusted (support/with_test_authority.sh).
+TEST_F(InstallerDownload, AnHttpsDownloadSentToPlainHttpIsRefusedAndLeavesNoFile)
+{
+    LoopbackSite secureSite(LoopbackSite::Scheme::https);
+    const QString secureUrl = secureSite.url(QStringLiteral("/files/App.dmg"));
+    SiteResponse toPlainHttp = SiteResponse::text("moved", "text/plain", 301);
+    toPlainHttp.headers.append({"Location", fileUrl().toUtf8()});
+    secureSite.route("GET", "/files/App.dmg", toPlainHttp);
+    site.route("GET", "/files/App.dmg", trickledBody(numberedBody(5000)));
+    TestFiles::write(downloads() + QStringLiteral("/App.dmg"), "an earlier download");
+    AppRelease redirected = release(QStringLiteral("App.dmg"));
+    redirected.downloadUrl = secureUrl;
+    EXPECT_EQ(failureOf(redirected, InstallerSettings{}),
+              QStringLiteral("HttpException: Redirect to plain http refused: ") + fileUrl() +
+                  QStringLiteral(", uri = ") + secureUrl);
+    EXPECT_EQ(downloadedFiles(), QStringList());
 }
 
 TEST_F(InstallerDownload, AFileRemovedDuringTheTransferIsReported)

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -36,12 +37,10 @@ class AppPluginRegistrantTest : public testing::Test
 protected:
     void SetUp() override
     {
-        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
         QCoreApplication::setOrganizationName(QStringLiteral("Orvane Labs"));
         QCoreApplication::setApplicationName(QStringLiteral("Orvane Core"));
     }
 
-    QTemporaryDir dataHome;
     PlatformFakes fakes;
 };
 
@@ -53,7 +52,8 @@ TEST_F(AppPluginRegistrantTest, RegistersTheThreeHalvesQuietly)
 
     PlatformRegistry &registry = PlatformRegistry::instance();
     EXPECT_EQ(awaitTask(registry.appSupportDirectory()->path()),
-              dataHome.path() + QStringLiteral("/Orvane Labs/Orvane Core"));
+              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                  QStringLiteral("/Orvane Labs/Orvane Core"));
 
     awaitTask(registry.preferences()->setString(QStringLiteral("qx_hub_account_email"),
                                                 QStringLiteral("a@b.c")));

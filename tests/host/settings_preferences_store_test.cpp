@@ -1,8 +1,11 @@
 #include "plugins/settings_preferences_store.h"
 
 #include "await_task.h"
+#include "support/build_info.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,6 +69,23 @@ TEST_F(SettingsPreferencesStoreTest, AStoreThatCannotBeWrittenFails)
     EXPECT_TRUE(
         failure.startsWith(QStringLiteral("FileSystemException: Cannot write the preferences")))
         << failure.toStdString();
+}
+
+TEST(SettingsPreferencesStoreFileTest, IsTheBundlesPropertyListOnMacOSAndStaysInTheIniFileOnLinux)
+{
+    // The names the program gives the application, its organisation and domain: on Linux the file
+    // stays where the launcher has always kept it, whatever the domain.
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane Labs"));
+    QCoreApplication::setOrganizationDomain(BuildInfo::organizationDomain());
+    QCoreApplication::setApplicationName(QStringLiteral("Orvane Core"));
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#ifdef Q_OS_MACOS
+    const QString expected =
+        config + QLatin1Char('/') + BuildInfo::bundleIdentifier() + QStringLiteral(".plist");
+#else
+    const QString expected = config + QStringLiteral("/Orvane Labs/Orvane Core.ini");
+#endif
+    EXPECT_EQ(SettingsPreferencesStore::defaultFilePath(), expected);
 }
 
 } // namespace
