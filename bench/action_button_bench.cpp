@@ -1,5 +1,9 @@
-// How much one frame of the action button's spinning border costs.
+// How much one frame of the action button's spinning border costs, at device pixel ratios 1 and 2
+// (QT_SCALE_FACTOR, as a Mac's display), or at the one ratio given.
+//
+//   action_button_bench [--ratio R]
 #include "machine_load.h"
+#include "pixel_ratio.h"
 #include "theme/orvane_theme.h"
 #include "widgets/orvane_action_button.h"
 
@@ -12,6 +16,8 @@
 
 int main(int argc, char **argv)
 {
+    if (PixelRatio::takeOption(argc, argv) == 0)
+        return PixelRatio::runAtEach({1, 2}, argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -45,8 +51,8 @@ int main(int argc, char **argv)
     }
     const double fullUs = timer.nsecsElapsed() / 1000.0 / frames;
     std::printf(
-        "action button spin: %.1f us per tick (border ring only), %.1f us for a full repaint, "
-        "%d x %d button\n",
-        tickUs, fullUs, button->width(), button->height());
+        "ratio %g: action button spin: %.1f us per tick (border ring only), %.1f us for a full "
+        "repaint, %d x %d button; goal: a frame <= 16 ms\n",
+        button->devicePixelRatioF(), tickUs, fullUs, button->width(), button->height());
     return 0;
 }

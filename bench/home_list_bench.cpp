@@ -1,9 +1,11 @@
 // Catalogs of 1,000 and 10,000 entries: how long the list takes to show and paint, a frame
 // scrolled anywhere in it, a jump from the top to the end, and a controller notification; each
-// frame against a frame of a bare window of the same size, alternating, over rounds.
+// frame against a frame of a bare window of the same size, alternating, over rounds; at device
+// pixel ratios 1 and 2 (QT_SCALE_FACTOR, as a Mac's display), or at the one ratio given.
 //
-//   home_list_bench [rounds, default 7]
+//   home_list_bench [--ratio R] [rounds, default 7]
 #include "machine_load.h"
+#include "pixel_ratio.h"
 #include "ratio_rounds.h"
 #include "screens/home/app_card.h"
 #include "screens/home/card_list.h"
@@ -46,6 +48,15 @@ std::vector<AppRowState> catalog(int count)
     return rows;
 }
 
+// An image to render a widget into, at the widget's pixel ratio.
+QImage frameFor(const QWidget &widget)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    QImage frame((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    return frame;
+}
+
 double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -74,7 +85,7 @@ struct Window
 
     double paintMs()
     {
-        QImage frame(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage frame = frameFor(widget);
         QElapsedTimer timer;
         timer.start();
         widget.render(&frame);
@@ -85,7 +96,7 @@ struct Window
 // A frame scrolled to a point of the list, from moving the scroll bar to the last pixel painted.
 double scrolledFrameMs(Window &window, int position)
 {
-    QImage frame(window.widget.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage frame = frameFor(window.widget);
     QElapsedTimer timer;
     timer.start();
     window.list->verticalScrollBar()->setValue(position);
@@ -158,12 +169,15 @@ void measure(int count, int rounds)
 
 int main(int argc, char **argv)
 {
+    if (PixelRatio::takeOption(argc, argv) == 0)
+        return PixelRatio::runAtEach({1, 2}, argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     OrvaneTheme::applyTo(app);
     const int rounds = std::max(1, app.arguments().value(1, QStringLiteral("7")).toInt());
-    std::printf("%s\n", qPrintable(MachineLoad::describe()));
+    std::printf("%s\nat pixel ratio %g:\n", qPrintable(MachineLoad::describe()),
+                app.devicePixelRatio());
     measure(1000, rounds);
     measure(10000, rounds);
     std::printf("%s\n", qPrintable(MachineLoad::describe()));

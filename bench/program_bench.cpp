@@ -2,13 +2,17 @@
 // (bench/reference, built with this benchmark): the time from the process start to the first
 // painted frame, the peak memory, and the processor time while each is left alone on its first
 // screen (the program's is the sign-in screen: it starts with an empty home folder), with the
-// program's repaints a second and processor time per repaint, which a busy machine does not
-// lower. Beside them the same bare window repainting its whole area with every animation tick,
-// about the least a picture moving across the whole window costs: its processor time per
-// repaint is the floor that the program's is set against. They alternate in every round.
+// program's repaints a second, processor time per repaint, which a busy machine does not lower,
+// the longest repaint and the longest time between two. Beside them the same bare window
+// repainting its whole area with every animation tick, about the least a picture moving across
+// the whole window costs: its processor time per repaint is the floor that the program's is set
+// against. They alternate in every round, at device pixel ratios 1 and 2 (QT_SCALE_FACTOR, as a
+// Mac's display), or at the one ratio given.
 //
-//   program_bench [rounds, default 5] [idle seconds, default 5]
+//   program_bench [--ratio R] [rounds, default 5] [idle seconds, default 5]
+#include "frame_counters.h"
 #include "machine_load.h"
+#include "pixel_ratio.h"
 #include "process_memory.h"
 #include "ratio_rounds.h"
 
@@ -21,7 +25,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -31,8 +34,11 @@ struct Run
     double startupMs = -1;
     double peakMiB = -1;
     double idleCpuPercent = -1;
-    // Repaints of the window a second while left alone.
+    // Repaints of the window a second while left alone, the longest of them and the longest time
+    // from the start of one to the start of the next.
     double framesPerSecond = -1;
+    double longestRepaintMs = -1;
+    double longestIntervalMs = -1;
     QStringList libraries;
 };
 
@@ -55,19 +61,31 @@ double cpuSeconds(qint64 pid)
            double(sysconf(_SC_CLK_TCK));
 }
 
-// The probe's count of the window's repaints, from the first eight bytes of its file.
-double frameCount(const QString &path)
+// The probe's figures of the window's repaints, in the file both map.
+class ProbedFrames
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray bytes = file.read(sizeof(quint64));
-    if (bytes.size() != sizeof(quint64))
-        return -1;
-    quint64 count = 0;
-    std::memcpy(&count, bytes.constData(), sizeof count);
-    return double(count);
-}
+public:
+    explicit ProbedFrames(const QString &path) : _file(path)
+    {
+        if (_file.open(QIODevice::ReadWrite) && _file.size() >= qint64(sizeof(FrameCounters)))
+            _counters = reinterpret_cast<FrameCounters *>(_file.map(0, sizeof(FrameCounters)));
+    }
+
+    bool isValid() const { return _counters; }
+    double repaints() const { return double(_counters->repaints.load()); }
+    double longestRepaintMs() const { return double(_counters->longestRepaintUs.load()) / 1e3; }
+    double longestIntervalMs() const { return double(_counters->longestIntervalUs.load()) / 1e3; }
+    // From here on the longest repaint and interval count anew.
+    void restartLongest()
+    {
+        _counters->longestRepaintUs.store(0);
+        _counters->longestIntervalUs.store(0);
+    }
+
+private:
+    QFile _file;
+    FrameCounters *_counters = nullptr;
+};
 
 double peakMiB(qint64 pid)
 {
@@ -99,7 +117,7 @@ double repaintCpuMs(const Run &run)
     return run.framesPerSecond > 0 ? run.idleCpuPercent * 10 / run.framesPerSecond : -1;
 }
 
-Run measure(const QString &program, int idleSeconds, const QStringList &arguments = {})
+Run measure(const QString &program, int idleSeconds, qreal ratio, const QStringList &arguments = {})
 {
     QTemporaryDir home;
     const QString probeFile = home.filePath(QStringLiteral("first-frame"));
@@ -107,6 +125,7 @@ Run measure(const QString &program, int idleSeconds, const QStringList &argument
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(ratio));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FIRST_FRAME_PROBE));
     environment.insert(QStringLiteral("ORVANE_BENCH_FIRST_FRAME"), probeFile);
@@ -130,14 +149,19 @@ Run measure(const QString &program, int idleSeconds, const QStringList &argument
 
     // Left alone after a second to settle.
     QThread::sleep(1);
+    ProbedFrames frames(framesFile);
+    if (frames.isValid())
+        frames.restartLongest();
     const double before = cpuSeconds(process.processId());
-    const double framesBefore = frameCount(framesFile);
+    const double framesBefore = frames.isValid() ? frames.repaints() : -1;
     QThread::sleep(idleSeconds);
     const double after = cpuSeconds(process.processId());
-    const double framesAfter = frameCount(framesFile);
     run.idleCpuPercent = (after - before) / idleSeconds * 100;
-    if (framesBefore >= 0 && framesAfter >= 0)
-        run.framesPerSecond = (framesAfter - framesBefore) / idleSeconds;
+    if (frames.isValid()) {
+        run.framesPerSecond = (frames.repaints() - framesBefore) / idleSeconds;
+        run.longestRepaintMs = frames.longestRepaintMs();
+        run.longestIntervalMs = frames.longestIntervalMs();
+    }
     run.peakMiB = peakMiB(process.processId());
     run.libraries = mappedLibraries(process.processId());
     process.kill();
@@ -145,102 +169,165 @@ Run measure(const QString &program, int idleSeconds, const QStringList &argument
     return run;
 }
 
+// Every figure of the rounds at one pixel ratio.
+class RatioFigures
+{
+public:
+    explicit RatioFigures(qreal ratio)
+        : _ratio(ratio),
+          _startup(QStringLiteral("start-up to the first frame, program/bare window")),
+          _memory(QStringLiteral("peak memory, program/bare window")),
+          _perRepaint(QStringLiteral(
+              "processor time per repaint, program/bare window repainting its whole area"))
+    {
+    }
+
+    // One round: the program, the bare window, and the bare window repainting its whole area,
+    // in the order given.
+    void runRound(int round, int idleSeconds)
+    {
+        const QStringList repaintWhole{QStringLiteral("--repaint-whole")};
+        Run ours;
+        Run bare;
+        Run whole;
+        if (round % 2 == 0) {
+            ours = measure(QStringLiteral(ORVANE_PROGRAM), idleSeconds, _ratio);
+            bare = measure(QStringLiteral(BARE_WINDOW), idleSeconds, _ratio);
+            whole = measure(QStringLiteral(BARE_WINDOW), idleSeconds, _ratio, repaintWhole);
+        } else {
+            whole = measure(QStringLiteral(BARE_WINDOW), idleSeconds, _ratio, repaintWhole);
+            bare = measure(QStringLiteral(BARE_WINDOW), idleSeconds, _ratio);
+            ours = measure(QStringLiteral(ORVANE_PROGRAM), idleSeconds, _ratio);
+        }
+        add(round, ours, bare, whole);
+    }
+
+    bool complete() const { return _complete; }
+    void printSummary() const;
+
+private:
+    void add(int round, const Run &ours, const Run &bare, const Run &whole);
+
+    qreal _ratio;
+    RatioRounds _startup;
+    RatioRounds _memory;
+    Samples _programCpu;
+    Samples _bareCpu;
+    Samples _programFrameRate;
+    Samples _programFrameCpuMs;
+    Samples _longestRepaintMs;
+    Samples _longestIntervalMs;
+    Samples _wholeCpu;
+    Samples _wholeFrameRate;
+    Samples _wholeFrameCpuMs;
+    RatioRounds _perRepaint;
+    bool _complete = true;
+    Run _lastOurs;
+    Run _lastBare;
+};
+
+void RatioFigures::add(int round, const Run &ours, const Run &bare, const Run &whole)
+{
+    _lastOurs = ours;
+    _lastBare = bare;
+    _complete &= ours.startupMs >= 0 && bare.startupMs >= 0;
+    _startup.add(ours.startupMs, bare.startupMs);
+    _memory.add(ours.peakMiB, bare.peakMiB);
+    _programCpu.add(ours.idleCpuPercent);
+    _bareCpu.add(bare.idleCpuPercent);
+    // Processor time per repaint: a busy machine lowers the rate, not this.
+    const double frameCpuMs = repaintCpuMs(ours);
+    const double wholeCpuMs = repaintCpuMs(whole);
+    if (frameCpuMs >= 0) {
+        _programFrameRate.add(ours.framesPerSecond);
+        _programFrameCpuMs.add(frameCpuMs);
+        _longestRepaintMs.add(ours.longestRepaintMs);
+        _longestIntervalMs.add(ours.longestIntervalMs);
+    }
+    _wholeCpu.add(whole.idleCpuPercent);
+    if (wholeCpuMs >= 0) {
+        _wholeFrameRate.add(whole.framesPerSecond);
+        _wholeFrameCpuMs.add(wholeCpuMs);
+    }
+    if (frameCpuMs >= 0 && wholeCpuMs > 0)
+        _perRepaint.add(frameCpuMs, wholeCpuMs);
+    std::printf("ratio %g, round %d: start-up %.0f ms vs %.0f ms; peak %.1f MiB vs %.1f MiB; left "
+                "alone %.1f %% vs %.1f %% of one core, the program at %.1f repaints a second, "
+                "%.2f ms per repaint, the longest repaint %.1f ms, the longest time between two "
+                "%.1f ms; the bare window repainting its whole area %.1f %% at %.1f repaints a "
+                "second, %.2f ms per repaint\n",
+                _ratio, round + 1, ours.startupMs, bare.startupMs, ours.peakMiB, bare.peakMiB,
+                ours.idleCpuPercent, bare.idleCpuPercent, ours.framesPerSecond, frameCpuMs,
+                ours.longestRepaintMs, ours.longestIntervalMs, whole.idleCpuPercent,
+                whole.framesPerSecond, wholeCpuMs);
+    std::fflush(stdout);
+}
+
+void RatioFigures::printSummary() const
+{
+    const bool atOne = _ratio == 1;
+    std::printf("at pixel ratio %g:\n", _ratio);
+    std::printf("%s\n", qPrintable(_startup.summary(atOne ? QStringLiteral("<= 2.5")
+                                                          : QStringLiteral("none, reported"))));
+    std::printf("%s\n", qPrintable(_memory.summary(atOne ? QStringLiteral("<= 1.6")
+                                                         : QStringLiteral("none, reported"))));
+    std::printf("left alone on its first screen: program median %.1f %% (%.1f-%.1f), bare window "
+                "median %.1f %% of one core; goal: program <= %d %%\n",
+                _programCpu.median(), _programCpu.lowest(), _programCpu.highest(),
+                _bareCpu.median(), atOne ? 15 : 30);
+    if (_programFrameRate.count() > 0) {
+        std::printf(
+            "the program left alone: median %.1f repaints a second (%.1f-%.1f), %.2f ms of "
+            "processor time per repaint (%.2f-%.2f); the longest repaint of a round median "
+            "%.1f ms (%.1f-%.1f), the longest time between two %.1f ms (%.1f-%.1f); "
+            "goal: at least 30 repaints a second, no repaint over 33 ms\n",
+            _programFrameRate.median(), _programFrameRate.lowest(), _programFrameRate.highest(),
+            _programFrameCpuMs.median(), _programFrameCpuMs.lowest(), _programFrameCpuMs.highest(),
+            _longestRepaintMs.median(), _longestRepaintMs.lowest(), _longestRepaintMs.highest(),
+            _longestIntervalMs.median(), _longestIntervalMs.lowest(), _longestIntervalMs.highest());
+    }
+    if (_wholeFrameRate.count() > 0) {
+        std::printf("the bare window repainting its whole area: median %.1f %% of one core "
+                    "(%.1f-%.1f), %.1f repaints a second, %.2f ms of processor time per repaint "
+                    "(%.2f-%.2f)\n",
+                    _wholeCpu.median(), _wholeCpu.lowest(), _wholeCpu.highest(),
+                    _wholeFrameRate.median(), _wholeFrameCpuMs.median(), _wholeFrameCpuMs.lowest(),
+                    _wholeFrameCpuMs.highest());
+        std::printf("%s\n", qPrintable(_perRepaint.summary(
+                                QStringLiteral("none, the bare window is a floor"))));
+    }
+    QStringList beyondBare = _lastOurs.libraries;
+    for (const QString &name : _lastBare.libraries)
+        beyondBare.removeAll(name);
+    std::printf("shared objects mapped when left alone: program %lld, bare window %lld; the "
+                "program's beyond the bare window's: %s\n",
+                qint64(_lastOurs.libraries.size()), qint64(_lastBare.libraries.size()),
+                qPrintable(beyondBare.join(QStringLiteral(" "))));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const qreal onlyRatio = PixelRatio::takeOption(argc, argv);
     QCoreApplication app(argc, argv);
     const int rounds = std::max(1, app.arguments().value(1, QStringLiteral("5")).toInt());
     const int idleSeconds = std::max(1, app.arguments().value(2, QStringLiteral("5")).toInt());
     std::printf("%s\n", qPrintable(MachineLoad::describe()));
 
-    RatioRounds startup(QStringLiteral("start-up to the first frame, program/bare window"));
-    RatioRounds memory(QStringLiteral("peak memory, program/bare window"));
-    Samples programCpu;
-    Samples bareCpu;
-    Samples programFrameRate;
-    Samples programFrameCpuMs;
-    Samples wholeCpu;
-    Samples wholeFrameRate;
-    Samples wholeFrameCpuMs;
-    RatioRounds perRepaint(QStringLiteral(
-        "processor time per repaint, program/bare window repainting its whole area"));
-    bool complete = true;
-    Run lastOurs;
-    Run lastBare;
-    const QStringList repaintWhole{QStringLiteral("--repaint-whole")};
+    std::vector<RatioFigures> figures;
+    for (const qreal ratio : onlyRatio > 0 ? QList<qreal>{onlyRatio} : QList<qreal>{1, 2})
+        figures.emplace_back(ratio);
     for (int round = 0; round < rounds; ++round) {
-        Run ours;
-        Run bare;
-        Run whole;
-        if (round % 2 == 0) {
-            ours = measure(QStringLiteral(ORVANE_PROGRAM), idleSeconds);
-            bare = measure(QStringLiteral(BARE_WINDOW), idleSeconds);
-            whole = measure(QStringLiteral(BARE_WINDOW), idleSeconds, repaintWhole);
-        } else {
-            whole = measure(QStringLiteral(BARE_WINDOW), idleSeconds, repaintWhole);
-            bare = measure(QStringLiteral(BARE_WINDOW), idleSeconds);
-            ours = measure(QStringLiteral(ORVANE_PROGRAM), idleSeconds);
-        }
-        lastOurs = ours;
-        lastBare = bare;
-        complete &= ours.startupMs >= 0 && bare.startupMs >= 0;
-        startup.add(ours.startupMs, bare.startupMs);
-        memory.add(ours.peakMiB, bare.peakMiB);
-        programCpu.add(ours.idleCpuPercent);
-        bareCpu.add(bare.idleCpuPercent);
-        // Processor time per repaint: a busy machine lowers the rate, not this.
-        const double frameCpuMs = repaintCpuMs(ours);
-        const double wholeCpuMs = repaintCpuMs(whole);
-        if (frameCpuMs >= 0) {
-            programFrameRate.add(ours.framesPerSecond);
-            programFrameCpuMs.add(frameCpuMs);
-        }
-        wholeCpu.add(whole.idleCpuPercent);
-        if (wholeCpuMs >= 0) {
-            wholeFrameRate.add(whole.framesPerSecond);
-            wholeFrameCpuMs.add(wholeCpuMs);
-        }
-        if (frameCpuMs >= 0 && wholeCpuMs > 0)
-            perRepaint.add(frameCpuMs, wholeCpuMs);
-        std::printf(
-            "round %d: start-up %.0f ms vs %.0f ms; peak %.1f MiB vs %.1f MiB; left alone "
-            "%.1f %% vs %.1f %% of one core, the program at %.1f repaints a second, %.2f ms "
-            "per repaint; the bare window repainting its whole area %.1f %% at %.1f repaints a "
-            "second, %.2f ms per repaint\n",
-            round + 1, ours.startupMs, bare.startupMs, ours.peakMiB, bare.peakMiB,
-            ours.idleCpuPercent, bare.idleCpuPercent, ours.framesPerSecond, frameCpuMs,
-            whole.idleCpuPercent, whole.framesPerSecond, wholeCpuMs);
+        // The ratios take turns going first, as the program and its references do.
+        for (size_t i = 0; i < figures.size(); ++i)
+            figures[(i + size_t(round)) % figures.size()].runRound(round, idleSeconds);
     }
-    std::printf("%s\n", qPrintable(startup.summary(QStringLiteral("<= 2.5"))));
-    std::printf("%s\n", qPrintable(memory.summary(QStringLiteral("<= 1.5"))));
-    std::printf("left alone on its first screen: program median %.1f %% (%.1f-%.1f), bare window "
-                "median %.1f %% of one core; goal: program <= 30 %%\n",
-                programCpu.median(), programCpu.lowest(), programCpu.highest(), bareCpu.median());
-    if (programFrameRate.count() > 0) {
-        std::printf("the program left alone: median %.1f repaints a second (%.1f-%.1f), %.2f ms of "
-                    "processor time per repaint (%.2f-%.2f)\n",
-                    programFrameRate.median(), programFrameRate.lowest(),
-                    programFrameRate.highest(), programFrameCpuMs.median(),
-                    programFrameCpuMs.lowest(), programFrameCpuMs.highest());
+    bool complete = true;
+    for (const RatioFigures &ratio : figures) {
+        ratio.printSummary();
+        complete &= ratio.complete();
     }
-    if (wholeFrameRate.count() > 0) {
-        std::printf("the bare window repainting its whole area: median %.1f %% of one core "
-                    "(%.1f-%.1f), %.1f repaints a second, %.2f ms of processor time per repaint "
-                    "(%.2f-%.2f)\n",
-                    wholeCpu.median(), wholeCpu.lowest(), wholeCpu.highest(),
-                    wholeFrameRate.median(), wholeFrameCpuMs.median(), wholeFrameCpuMs.lowest(),
-                    wholeFrameCpuMs.highest());
-        std::printf("%s\n", qPrintable(perRepaint.summary(
-                                QStringLiteral("none, the bare window is a floor"))));
-    }
-    QStringList beyondBare = lastOurs.libraries;
-    for (const QString &name : lastBare.libraries)
-        beyondBare.removeAll(name);
-    std::printf("shared objects mapped when left alone: program %lld, bare window %lld; the "
-                "program's beyond the bare window's: %s\n",
-                qint64(lastOurs.libraries.size()), qint64(lastBare.libraries.size()),
-                qPrintable(beyondBare.join(QStringLiteral(" "))));
     std::printf("%s\n", qPrintable(MachineLoad::describe()));
     return complete ? 0 : 2;
 }

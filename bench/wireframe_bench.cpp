@@ -1,11 +1,14 @@
-// The sign-in screen's animated backdrop: the processor time of one frame as the backdrop draws it
-// (its lines faded from its cached fade picture), against the same frame drawn plainly, line by
-// line with a veil over the whole frame, alternating in rounds, at 1100 x 760 and at device pixel
-// ratios 1 and 2; then the whole sign-in screen repainted for each frame of its animation, back
-// to back and paced at 60 frames per second as the program paints.
+// The sign-in screen's animated backdrop: the processor time of one frame as the backdrop draws it,
+// against the same frame drawn plainly, line by line with a veil over the whole frame,
+// alternating in rounds, at 1100 x 760; then the whole sign-in screen, its animation moved on a
+// frame of a 60 Hz display at a time: repainted whole for each frame, and repainted as the
+// program does (where and when the screen asks for it), back to back and paced at 60 frames a
+// second. At device pixel ratios 1 and 2 (QT_SCALE_FACTOR, as a Mac's display), or at the one
+// ratio given.
 //
-//   wireframe_bench [rounds, default 7] [frames per round, default 60]
+//   wireframe_bench [--ratio R] [rounds, default 7] [frames per round, default 60]
 #include "machine_load.h"
+#include "pixel_ratio.h"
 #include "ratio_rounds.h"
 #include "screens/auth/sign_in_screen.h"
 #include "theme/orvane_theme.h"
@@ -15,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
@@ -125,9 +129,28 @@ void compareBackdrops(qreal ratio, int rounds, int frames)
                                : QStringLiteral("backdrop <= 16.7 ms per frame (60 fps)"))));
 }
 
-// The whole sign-in screen repainted (backdrop and form) for each frame of its animation: back to
-// back, and paced at 60 frames per second as the program paints them, where each frame finds the
-// processor's caches cooled by the pause before it.
+// Counts the repaints of a window: each starts with an update request sent to the window.
+class RepaintCounter : public QObject
+{
+public:
+    explicit RepaintCounter(QWidget *window) { window->installEventFilter(this); }
+    int count() const { return _count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        _count += event->type() == QEvent::UpdateRequest;
+        return false;
+    }
+
+private:
+    int _count = 0;
+};
+
+// The whole sign-in screen (backdrop and form), its animation moved on by a frame of a 60 Hz
+// display at a time: repainted whole for each frame, the most a frame can cost; and repainted as
+// the program does, where and when the screen asks for it, back to back and paced at 60 frames
+// per second, where each frame finds the processor's caches cooled by the pause before it.
 void measureScreen(int frames)
 {
     SignInScreen screen;
@@ -137,21 +160,35 @@ void measureScreen(int frames)
         return;
     QVariantAnimation *controller = screen.background()->controller();
     controller->pause();
+    const qreal ratio = screen.devicePixelRatioF();
+    const auto moveOn = [&](qreal t) {
+        controller->setCurrentTime(int(t * WireframeAuthBackground::cycleMs));
+    };
+    const double wholeMs = cpuMsPerFrame(frames, 0, [&](qreal t) {
+        moveOn(t);
+        screen.repaint();
+    });
+    std::printf("sign-in screen, %d x %d at ratio %g, repainted whole for each frame: %.2f ms CPU "
+                "per frame\n",
+                windowSize.width(), windowSize.height(), ratio, wholeMs);
     for (const bool paced : {false, true}) {
+        RepaintCounter repaints(&screen);
         QElapsedTimer clock;
         clock.start();
-        const double ms = cpuMsPerFrame(frames, 0, [&](qreal t) {
-            controller->setCurrentTime(int(t * WireframeAuthBackground::cycleMs));
-            screen.repaint();
+        const double ms = cpuMsPerFrame(frames, frames, [&](qreal t) {
+            moveOn(t);
+            QCoreApplication::processEvents();
             if (paced) {
                 const qint64 next = (clock.nsecsElapsed() / frameNs + 1) * frameNs;
                 QThread::usleep(quint64((next - clock.nsecsElapsed()) / 1000));
             }
         });
-        std::printf("sign-in screen, %d x %d at ratio %.0f, %s: %.2f ms CPU per repainted frame, "
-                    "%.0f %% of one core at 60 frames per second\n",
-                    windowSize.width(), windowSize.height(), screen.devicePixelRatioF(),
-                    paced ? "paced at 60 fps" : "back to back", ms, ms * 60 / 10);
+        const double perSecond = repaints.count() * 60.0 / frames;
+        std::printf("sign-in screen, %d x %d at ratio %g, as the program repaints it, %s: %.1f "
+                    "repaints a second, %.2f ms CPU per repaint, %.1f %% of one core\n",
+                    windowSize.width(), windowSize.height(), ratio,
+                    paced ? "paced at 60 fps" : "back to back", perSecond,
+                    repaints.count() > 0 ? ms * frames / repaints.count() : 0.0, ms * 60 / 10);
     }
 }
 
@@ -159,6 +196,8 @@ void measureScreen(int frames)
 
 int main(int argc, char **argv)
 {
+    if (PixelRatio::takeOption(argc, argv) == 0)
+        return PixelRatio::runAtEach({1, 2}, argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -166,8 +205,7 @@ int main(int argc, char **argv)
     const int rounds = std::max(1, app.arguments().value(1, QStringLiteral("7")).toInt());
     const int frames = std::max(1, app.arguments().value(2, QStringLiteral("60")).toInt());
     std::printf("%s\n", qPrintable(MachineLoad::describe()));
-    compareBackdrops(1, rounds, frames);
-    compareBackdrops(2, rounds, frames);
+    compareBackdrops(app.devicePixelRatio(), rounds, frames);
     measureScreen(rounds * frames);
     std::printf("%s\n", qPrintable(MachineLoad::describe()));
     return 0;

@@ -1,22 +1,24 @@
 // Loaded into a program with LD_PRELOAD by program_bench: once the program's first frame that
 // holds a label is drawn, writes the monotonic clock's milliseconds (std::chrono::steady_clock)
 // into the file that ORVANE_BENCH_FIRST_FRAME names. Without that variable it does nothing. From
-// then on it counts the window's repaints in the first eight bytes of the file that
-// ORVANE_BENCH_FRAMES names, mapped shared, so that counting costs no system call per frame.
+// then on it keeps the window's repaints (FrameCounters: how many, the longest, the longest time
+// between two) in the file that ORVANE_BENCH_FRAMES names, mapped shared, so that keeping them
+// costs no system call per frame.
 //
 // The label's paint event comes before the label draws its text, and in a window that is only a
 // label, before anything is drawn. So the time is taken in a queued call, which runs once the
 // whole frame, the label's text included, has been painted and flushed.
+#include "frame_counters.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QSaveFile>
 #include <QWidget>
-#include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <new>
 
 namespace {
@@ -33,9 +35,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::UpdateRequest && _frameCount) {
-            _frameCount->fetch_add(1, std::memory_order_relaxed);
-            return false;
+        if (event->type() == QEvent::UpdateRequest && _counters && !_repainting) {
+            repaint(watched, event);
+            return true;
         }
         if (event->type() == QEvent::Paint && qobject_cast<QLabel *>(watched) && !_seenFirst) {
             _seenFirst = true;
@@ -65,19 +67,44 @@ private:
     // The window's repaints start with an update request sent to the window alone.
     void countFrames(QWidget *window)
     {
-        if (!_frames.open(QIODevice::ReadWrite) || !_frames.resize(sizeof(std::uint64_t)))
+        if (!_frames.open(QIODevice::ReadWrite) || !_frames.resize(sizeof(FrameCounters)))
             return;
-        uchar *mapped = _frames.map(0, sizeof(std::uint64_t));
+        uchar *mapped = _frames.map(0, sizeof(FrameCounters));
         if (!mapped)
             return;
-        _frameCount = new (mapped) std::atomic<std::uint64_t>(0);
+        _counters = new (mapped) FrameCounters;
+        _clock.start();
         window->installEventFilter(this);
+    }
+
+    // Hands the update request on to the window, which repaints, and times it.
+    void repaint(QObject *window, QEvent *request)
+    {
+        const qint64 startUs = _clock.nsecsElapsed() / 1000;
+        _repainting = true;
+        QCoreApplication::sendEvent(window, request);
+        _repainting = false;
+        const qint64 endUs = _clock.nsecsElapsed() / 1000;
+        _counters->repaints.fetch_add(1, std::memory_order_relaxed);
+        keepLongest(_counters->longestRepaintUs, endUs - startUs);
+        if (_lastStartUs >= 0)
+            keepLongest(_counters->longestIntervalUs, startUs - _lastStartUs);
+        _lastStartUs = startUs;
+    }
+
+    static void keepLongest(std::atomic<std::uint64_t> &longest, qint64 us)
+    {
+        if (std::uint64_t(us) > longest.load(std::memory_order_relaxed))
+            longest.store(std::uint64_t(us), std::memory_order_relaxed);
     }
 
     QString _path;
     QPointer<QWidget> _window;
     QFile _frames;
-    std::atomic<std::uint64_t> *_frameCount = nullptr;
+    FrameCounters *_counters = nullptr;
+    QElapsedTimer _clock;
+    qint64 _lastStartUs = -1;
+    bool _repainting = false;
     bool _seenFirst = false;
 };
 
