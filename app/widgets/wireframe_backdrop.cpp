@@ -2,47 +2,65 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr QRgb ground = 0xFF050506;
 constexpr QRgb accent = 0xFFFF6A2B;
-// Qt's raster engine hands a blend of more than about 96 rows (or spans) to its thread pool and
-// waits for it; for blends this small the hand-off costs more than the blending.
-constexpr int rowsPerBlend = 64;
+// The longest piece of a line drawn at once, in device pixels: a piece of a line this thin
+// covers fewer spans than Qt's raster engine hands to its thread pool.
+constexpr qreal pieceLength = 16;
+// The veil's alpha at its centre, halfway and at its rim.
+constexpr std::pair<qreal, qreal> veilStops[] = {{0, 0.72}, {0.5, 0.92}, {1, 1}};
 
-// The next multiple of 64: the scratch image grows in steps, as the figures swell a little in
-// each frame.
-int roundedUp(int length)
+// The veil's centre and radius over an area of this size.
+std::pair<QPointF, qreal> veilCircle(QSizeF size)
 {
-    return (length + 63) / 64 * 64;
+    const qreal shorter = std::min(std::abs(size.width()), std::abs(size.height()));
+    return {QPointF(size.width() / 2, size.height() / 2 * (1 - 0.2)), 1.1 * shorter};
 }
 
-// Draws `source` of `image` at `target` in bands of rows few enough for the blend to stay on
-// this thread.
-void drawInBands(QPainter &painter, QPoint target, const QImage &image, const QRect &source)
+// How many pieces a line of this length in device pixels is drawn in.
+int piecesOf(qreal deviceLength)
 {
-    for (int y = 0; y < source.height(); y += rowsPerBlend) {
-        painter.drawImage(target + QPoint(0, y), image,
-                          QRect(source.left(), source.top() + y, source.width(),
-                                std::min(rowsPerBlend, source.height() - y)));
-    }
+    return std::max(1, int(std::ceil(deviceLength / pieceLength)));
+}
+
+// Draws a piece of a line. Drawn as a polyline, its ends cover the share of their pixels that
+// they should, and so two pieces meet without a seam; Qt's faster path for lines leaves one.
+void drawPiece(QPainter &painter, const QLineF &piece)
+{
+    const QPointF ends[] = {piece.p1(), piece.p2()};
+    painter.drawPolyline(ends, 2);
 }
 
 } // namespace
 
 QRadialGradient WireframeBackdrop::fade(QSizeF size)
 {
-    const qreal shorter = std::min(std::abs(size.width()), std::abs(size.height()));
-    QRadialGradient gradient(QPointF(size.width() / 2, size.height() / 2 * (1 - 0.2)),
-                             1.1 * shorter);
-    const std::pair<qreal, qreal> veilStops[] = {{0, 0.72}, {0.5, 0.92}, {1, 1}};
+    const auto [centre, radius] = veilCircle(size);
+    QRadialGradient gradient(centre, radius);
     for (const auto &[position, veilAlpha] : veilStops) {
         QColor color(accent);
         color.setAlphaF(float(1 - veilAlpha));
         gradient.setColorAt(position, color);
     }
     return gradient;
+}
+
+qreal WireframeBackdrop::fadeAt(QPointF point, QSizeF size)
+{
+    const auto [centre, radius] = veilCircle(size);
+    const qreal u = QLineF(centre, point).length() / radius;
+    // Between two stops the veil's alpha runs linearly; beyond the rim it stays opaque.
+    for (size_t i = 1; i < std::size(veilStops); ++i) {
+        const auto [from, fromAlpha] = veilStops[i - 1];
+        const auto [to, toAlpha] = veilStops[i];
+        if (u <= to)
+            return 1 - (fromAlpha + (toAlpha - fromAlpha) * (u - from) / (to - from));
+    }
+    return 0;
 }
 
 void WireframeBackdrop::paint(QPainter &painter, QSize size, const WireframePainter &wireframe)
@@ -52,20 +70,15 @@ void WireframeBackdrop::paint(QPainter &painter, QSize size, const WireframePain
     const qreal ratio = painter.deviceTransform().m11();
     _prepare(size, ratio);
     painter.save();
-    // The cached pictures are blended pixel for pixel: the frame is drawn in device pixels.
-    painter.scale(1 / ratio, 1 / ratio);
+    painter.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < WireframePainter::figureCount; ++i) {
         const WireframeFigure figure = wireframe.figure(i, size);
-        for (const auto &[pen, polygon] : {std::pair{WireframePainter::outerPen(), figure.outer},
-                                           std::pair{WireframePainter::innerPen(), figure.inner}}) {
-            const QPainterPath path = polygon.path();
-            _stroke(painter, pen, path.boundingRect(),
-                    [&](QPainter &scratch) { scratch.drawPath(path); });
-        }
-        _stroke(painter, WireframePainter::linkPen(),
-                QRectF(figure.link.p1(), figure.link.p2()).normalized(),
-                [&](QPainter &scratch) { scratch.drawLine(figure.link); });
+        _strokeOutline(painter, WireframePainter::outerPen(), figure.outer);
+        _strokeOutline(painter, WireframePainter::innerPen(), figure.inner);
+        _strokeLine(painter, WireframePainter::linkPen(), figure.link);
     }
+    // The grid's cached images are blended pixel for pixel: it is drawn in device pixels.
+    painter.scale(1 / ratio, 1 / ratio);
     _paintGrid(painter, wireframe.gridOffset());
     painter.restore();
 }
@@ -76,47 +89,61 @@ void WireframeBackdrop::_prepare(QSize size, qreal ratio)
         return;
     _ratio = ratio;
     _size = size;
-    _fade = QImage((_size * ratio).toSize(), QImage::Format_Alpha8);
-    _fade.fill(Qt::transparent);
-    QPainter painter(&_fade);
-    painter.scale(ratio, ratio);
-    painter.fillRect(QRectF(QPointF(0, 0), _size), fade(_size));
-    _gridCoverage =
-        QImage(std::max(_fade.width(), _fade.height()), 1, QImage::Format_ARGB32_Premultiplied);
+    _deviceSize = (_size * ratio).toSize();
+    _gridCoverage = QImage(std::max(_deviceSize.width(), _deviceSize.height()), 1,
+                           QImage::Format_ARGB32_Premultiplied);
     _gridLine = QImage(_gridCoverage.width(), 1, QImage::Format_ARGB32_Premultiplied);
 }
 
-void WireframeBackdrop::_stroke(QPainter &frame, const QPen &pen, const QRectF &bounds,
-                                const std::function<void(QPainter &)> &draw)
+void WireframeBackdrop::_strokeOutline(QPainter &frame, const QPen &pen,
+                                       const WireframePolygon &polygon) const
 {
-    // Wide enough for mitred corners (at most the miter limit times half the pen's width) and the
-    // anti-aliased edge.
-    const qreal margin = (pen.widthF() * pen.miterLimit() / 2 + 1) * _ratio;
-    const QRect box = QRectF(bounds.topLeft() * _ratio, bounds.size() * _ratio)
-                          .adjusted(-margin, -margin, margin, margin)
-                          .toAlignedRect() &
-                      _fade.rect();
-    if (box.isEmpty())
-        return;
-    if (_scratch.width() < box.width() || _scratch.height() < box.height()) {
-        const QSize larger = box.size().expandedTo(_scratch.size());
-        _scratch = QImage(roundedUp(larger.width()), roundedUp(larger.height()),
-                          QImage::Format_ARGB32_Premultiplied);
+    // The corners, the last one again at the end: edge e runs from corner e to corner e + 1.
+    const QPainterPath path = polygon.path();
+    QList<QPointF> corners;
+    for (int i = 0; i < path.elementCount(); ++i)
+        corners.append(path.elementAt(i));
+    const qsizetype edges = corners.size() - 1;
+    QList<QLineF> edge;
+    QList<int> pieces;
+    for (qsizetype e = 0; e < edges; ++e) {
+        edge.append(QLineF(corners[e], corners[e + 1]));
+        pieces.append(piecesOf(edge.last().length() * _ratio));
     }
-    QPainter scratch(&_scratch);
-    // Onto cleared pixels, replacing is blending.
-    scratch.setCompositionMode(QPainter::CompositionMode_Source);
-    scratch.fillRect(QRect(QPoint(0, 0), box.size()), Qt::transparent);
-    scratch.setRenderHint(QPainter::Antialiasing);
-    scratch.setTransform(QTransform(_ratio, 0, 0, _ratio, -box.left(), -box.top()));
-    scratch.setPen(pen);
-    draw(scratch);
-    // The stroke, in the accent at the pen's alpha, takes the fade's alpha as well.
-    scratch.resetTransform();
-    scratch.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    drawInBands(scratch, QPoint(0, 0), _fade, box);
-    scratch.end();
-    frame.drawImage(box.topLeft(), _scratch, QRect(QPoint(0, 0), box.size()));
+    // Each edge: half a piece at either end, drawn with the corner there, and whole pieces
+    // between.
+    for (qsizetype e = 0; e < edges; ++e) {
+        const int n = pieces[e];
+        for (int k = 0; k + 1 < n; ++k) {
+            const QLineF piece(edge[e].pointAt((k + 0.5) / n), edge[e].pointAt((k + 1.5) / n));
+            _setFadedPen(frame, pen, piece.center());
+            drawPiece(frame, piece);
+        }
+        const qsizetype before = (e + edges - 1) % edges;
+        const QPointF corner[] = {edge[before].pointAt(1 - 0.5 / pieces[before]), corners[e],
+                                  edge[e].pointAt(0.5 / n)};
+        _setFadedPen(frame, pen, corners[e]);
+        frame.drawPolyline(corner, 3);
+    }
+}
+
+void WireframeBackdrop::_strokeLine(QPainter &frame, const QPen &pen, const QLineF &line) const
+{
+    const int n = piecesOf(line.length() * _ratio);
+    for (int k = 0; k < n; ++k) {
+        const QLineF piece(line.pointAt(qreal(k) / n), line.pointAt(qreal(k + 1) / n));
+        _setFadedPen(frame, pen, piece.center());
+        drawPiece(frame, piece);
+    }
+}
+
+void WireframeBackdrop::_setFadedPen(QPainter &frame, const QPen &pen, QPointF middle) const
+{
+    QColor color(accent);
+    color.setAlphaF(float(pen.color().alphaF() * fadeAt(middle, _size)));
+    QPen faded = pen;
+    faded.setColor(color);
+    frame.setPen(faded);
 }
 
 void WireframeBackdrop::_paintGrid(QPainter &frame, qreal offset)
@@ -143,9 +170,9 @@ void WireframeBackdrop::_paintGrid(QPainter &frame, qreal offset)
         if (qAlpha(coverage[i]) == 0)
             continue;
         frame.setOpacity(alpha * qAlpha(coverage[i]) / 255);
-        if (i < _fade.width())
+        if (i < _deviceSize.width())
             frame.drawImage(QPoint(i, 0), _fadedLine(i, Qt::Vertical));
-        if (i < _fade.height())
+        if (i < _deviceSize.height())
             frame.drawImage(QPoint(0, i), _fadedLine(i, Qt::Horizontal));
     }
 }
@@ -153,7 +180,7 @@ void WireframeBackdrop::_paintGrid(QPainter &frame, qreal offset)
 QImage WireframeBackdrop::_fadedLine(int index, Qt::Orientation orientation)
 {
     const bool vertical = orientation == Qt::Vertical;
-    const int length = vertical ? _fade.height() : _fade.width();
+    const int length = vertical ? _deviceSize.height() : _deviceSize.width();
     // Pixel j of the line is pixel (index, j) of the area for a column, (j, index) for a row.
     const QTransform toLine =
         vertical ? QTransform(0, 1, 1, 0, 0, -index) : QTransform::fromTranslate(0, -index);
