@@ -29,6 +29,10 @@ void WireframeAuthBackground::_onTick(const QVariant &value)
     const WireframePainter next(value.toReal());
     if (!next.shouldRepaint(_wireframe))
         return;
+    // A new cycle, which starts again from 0, is shown at once.
+    const qreal movedMs = (next.t() - _wireframe.t()) * cycleMs;
+    if (movedMs > 0 && movedMs < repaintStepMs)
+        return;
     _wireframe = next;
     update();
 }

@@ -132,6 +132,50 @@ TEST(WireframeAuthBackground, RunsAnEighteenSecondCycleForeverAndDrawsEachMoment
     EXPECT_GE(controller->currentTime(), shownAt);
 }
 
+// The picture moves on with every second tick of a 60 Hz screen, evenly, to the moment the cycle
+// has reached; a tick that comes late or early by a few milliseconds changes nothing, and a new
+// cycle is shown at once.
+TEST(WireframeAuthBackground, RepaintsThirtyTimesASecondAtTheMomentReached)
+{
+    WireframeAuthBackground background(new QWidget);
+    QVariantAnimation *controller = background.controller();
+    const auto tick = [&](int ms) {
+        controller->setCurrentTime(ms);
+        return background.wireframe().t() * WireframeAuthBackground::cycleMs;
+    };
+    const struct
+    {
+        int tickMs;
+        double shownMs;
+    } ticks[] = {
+        {17, 0},
+        {33, 33},
+        {50, 33},
+        {67, 67},
+        {83, 67},
+        {100, 100},
+        // Late by 6 ms, then early by 5: still every second tick.
+        {123, 100},
+        {133, 133},
+        {145, 133},
+        {162, 162},
+        // The cycle starts again, and goes on as before.
+        {17990, 17990},
+        {18000 + 7, 7},
+        {18000 + 24, 7},
+        {18000 + 40, 40},
+    };
+    int repaints = 0;
+    double shown = 0;
+    for (const auto &[tickMs, shownMs] : ticks) {
+        const double now = tick(tickMs);
+        EXPECT_NEAR(now, shownMs, 1e-6) << "tick at " << tickMs << " ms";
+        repaints += now != shown;
+        shown = now;
+    }
+    EXPECT_EQ(repaints, 8);
+}
+
 constexpr QRgb ground = 0xFF050506;
 constexpr QRgb accent = 0xFFFF6A2B;
 
