@@ -166,14 +166,28 @@ void WireframeBackdrop::_paintGrid(QPainter &frame, qreal offset)
     }
     const qreal alpha = WireframePainter::gridPen().color().alphaF();
     const auto *coverage = reinterpret_cast<const QRgb *>(_gridCoverage.constScanLine(0));
-    for (int i = 0; i < _gridCoverage.width(); ++i) {
-        if (qAlpha(coverage[i]) == 0)
+    const int length = _gridCoverage.width();
+    for (int first = 0; first < length; ++first) {
+        if (qAlpha(coverage[first]) == 0)
             continue;
-        frame.setOpacity(alpha * qAlpha(coverage[i]) / 255);
-        if (i < _deviceSize.width())
-            frame.drawImage(QPoint(i, 0), _fadedLine(i, Qt::Vertical));
-        if (i < _deviceSize.height())
-            frame.drawImage(QPoint(0, i), _fadedLine(i, Qt::Horizontal));
+        // The pixels one line covers side by side: the fade hardly changes across them (by a
+        // hundredth of a level of colour), so the one made for the middle serves them all.
+        int end = first + 1;
+        while (end < length && qAlpha(coverage[end]) > 0)
+            ++end;
+        const int middle = (first + end - 1) / 2;
+        for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+            const bool vertical = orientation == Qt::Vertical;
+            const int across = vertical ? _deviceSize.width() : _deviceSize.height();
+            if (middle >= across)
+                continue;
+            const QImage line = _fadedLine(middle, orientation);
+            for (int i = first; i < std::min(end, across); ++i) {
+                frame.setOpacity(alpha * qAlpha(coverage[i]) / 255);
+                frame.drawImage(vertical ? QPoint(i, 0) : QPoint(0, i), line);
+            }
+        }
+        first = end;
     }
 }
 
