@@ -164,9 +164,11 @@ void measureScreen(int frames)
     const auto moveOn = [&](qreal t) {
         controller->setCurrentTime(int(t * WireframeAuthBackground::cycleMs));
     };
+    // The backdrop repainted with all it holds: the screen's own repaint() leaves out what Qt
+    // finds unchanged under its opaque backdrop.
     const double wholeMs = cpuMsPerFrame(frames, 0, [&](qreal t) {
         moveOn(t);
-        screen.repaint();
+        screen.background()->repaint();
     });
     std::printf("sign-in screen, %d x %d at ratio %g, repainted whole for each frame: %.2f ms CPU "
                 "per frame\n",
