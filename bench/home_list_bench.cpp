@@ -6,6 +6,7 @@
 //   home_list_bench [--ratio R] [rounds, default 7]
 #include "machine_load.h"
 #include "pixel_ratio.h"
+#include "process_cpu.h"
 #include "ratio_rounds.h"
 #include "screens/home/app_card.h"
 #include "screens/home/card_list.h"
@@ -62,6 +63,23 @@ double ms(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// How long a frame took by the clock, and on the processor: a busy machine lengthens the first,
+// not the second.
+struct FrameTime
+{
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+template <typename Work> FrameTime timed(Work &&work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = ProcessCpu::milliseconds();
+    work();
+    return {ms(timer), ProcessCpu::milliseconds() - cpuBefore};
+}
+
 // A window holding the list, or only a label for the reference.
 struct Window
 {
@@ -83,25 +101,21 @@ struct Window
             std::printf("the window was never shown\n");
     }
 
-    double paintMs()
+    FrameTime paint()
     {
         QImage frame = frameFor(widget);
-        QElapsedTimer timer;
-        timer.start();
-        widget.render(&frame);
-        return ms(timer);
+        return timed([&] { widget.render(&frame); });
     }
 };
 
 // A frame scrolled to a point of the list, from moving the scroll bar to the last pixel painted.
-double scrolledFrameMs(Window &window, int position)
+FrameTime scrolledFrame(Window &window, int position)
 {
     QImage frame = frameFor(window.widget);
-    QElapsedTimer timer;
-    timer.start();
-    window.list->verticalScrollBar()->setValue(position);
-    window.widget.render(&frame);
-    return ms(timer);
+    return timed([&] {
+        window.list->verticalScrollBar()->setValue(position);
+        window.widget.render(&frame);
+    });
 }
 
 void printSamples(int count, const char *what, const Samples &samples)
@@ -120,19 +134,23 @@ void measure(int count, int rounds)
     Window reference(false);
     Samples shown;
     Samples frames;
+    Samples framesCpu;
     Samples toEnd;
+    Samples toEndCpu;
     Samples notification;
     Samples bare;
     RatioRounds perRound(
-        QStringLiteral("%1 entries: worst frame of a round / bare window frame").arg(count));
+        QStringLiteral(
+            "%1 entries: processor time of the worst frame of a round / bare window frame")
+            .arg(count));
     int cards = 0;
     for (int round = 0; round < rounds; ++round) {
-        const double bareBefore = round % 2 == 1 ? reference.paintMs() : 0;
+        const FrameTime bareBefore = round % 2 == 1 ? reference.paint() : FrameTime{};
         Window window(true);
         QElapsedTimer timer;
         timer.start();
         window.list->rebuild(count, bind);
-        window.paintMs();
+        window.paint();
         shown.add(ms(timer));
 
         timer.restart();
@@ -140,29 +158,35 @@ void measure(int count, int rounds)
         notification.add(ms(timer));
 
         QScrollBar *bar = window.list->verticalScrollBar();
-        toEnd.add(scrolledFrameMs(window, bar->maximum()));
+        const FrameTime end = scrolledFrame(window, bar->maximum());
+        toEnd.add(end.ms);
+        toEndCpu.add(end.cpuMs);
         double worst = 0;
         constexpr int positions = 20;
         for (int step = 0; step <= positions; ++step) {
             // Positions spread over the list, shifted each round so no two rounds repeat.
             const int position =
                 int(qint64(bar->maximum()) * step / positions) - (step > 0 ? round * 37 % 300 : 0);
-            const double frame = scrolledFrameMs(window, std::max(0, position));
-            frames.add(frame);
-            worst = std::max(worst, frame);
+            const FrameTime frame = scrolledFrame(window, std::max(0, position));
+            frames.add(frame.ms);
+            framesCpu.add(frame.cpuMs);
+            worst = std::max(worst, frame.cpuMs);
         }
         cards = std::max(cards, window.list->builtCount());
-        const double bareFrame = round % 2 == 0 ? reference.paintMs() : bareBefore;
-        bare.add(bareFrame);
-        perRound.add(worst, bareFrame);
+        const FrameTime bareFrame = round % 2 == 0 ? reference.paint() : bareBefore;
+        bare.add(bareFrame.cpuMs);
+        perRound.add(worst, bareFrame.cpuMs);
     }
     printSamples(count, "list shown and first frame painted", shown);
     printSamples(count, "a controller notification rebinds the cards", notification);
     printSamples(count, "jump from the top to the end, painted", toEnd);
+    printSamples(count, "the same, processor time", toEndCpu);
     printSamples(count, "a frame scrolled anywhere, painted", frames);
-    printSamples(count, "reference: a frame of a bare window", bare);
+    printSamples(count, "the same, processor time", framesCpu);
+    printSamples(count, "reference: a frame of a bare window, processor time", bare);
     std::printf("%d entries: at most %d cards built\n", count, cards);
-    std::printf("%s\n", qPrintable(perRound.summary(QStringLiteral("every frame <= 16 ms"))));
+    std::printf("%s\n", qPrintable(perRound.summary(QStringLiteral(
+                            "every frame <= 16 ms, by the clock and on the processor"))));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 //   wireframe_bench [--ratio R] [rounds, default 7] [frames per round, default 60]
 #include "machine_load.h"
 #include "pixel_ratio.h"
+#include "process_cpu.h"
 #include "ratio_rounds.h"
 #include "screens/auth/sign_in_screen.h"
 #include "theme/orvane_theme.h"
@@ -26,7 +27,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -35,22 +35,13 @@ const QSize windowSize(1100, 760);
 // One frame at 60 frames per second.
 constexpr qint64 frameNs = 1'000'000'000 / 60;
 
-// Processor time of this process, in milliseconds: the raster engine spreads large fills over
-// a pool of threads.
-double processCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // The processor time per frame of `frames` frames, t moving as at 60 frames per second.
 double cpuMsPerFrame(int frames, int firstFrame, const std::function<void(qreal)> &drawFrame)
 {
-    const double start = processCpuMs();
+    const double start = ProcessCpu::milliseconds();
     for (int frame = firstFrame; frame < firstFrame + frames; ++frame)
         drawFrame(std::fmod(frame / 60.0 / 18.0, 1.0));
-    return (processCpuMs() - start) / frames;
+    return (ProcessCpu::milliseconds() - start) / frames;
 }
 
 // The frame as the picture is described: the ground, the figures and the grid stroked over it,
