@@ -38,6 +38,7 @@ struct Run
     // from the start of one to the start of the next.
     double framesPerSecond = -1;
     double longestRepaintMs = -1;
+    double longestRepaintCpuMs = -1;
     double longestIntervalMs = -1;
     QStringList libraries;
 };
@@ -74,11 +75,16 @@ public:
     bool isValid() const { return _counters; }
     double repaints() const { return double(_counters->repaints.load()); }
     double longestRepaintMs() const { return double(_counters->longestRepaintUs.load()) / 1e3; }
+    double longestRepaintCpuMs() const
+    {
+        return double(_counters->longestRepaintCpuUs.load()) / 1e3;
+    }
     double longestIntervalMs() const { return double(_counters->longestIntervalUs.load()) / 1e3; }
     // From here on the longest repaint and interval count anew.
     void restartLongest()
     {
         _counters->longestRepaintUs.store(0);
+        _counters->longestRepaintCpuUs.store(0);
         _counters->longestIntervalUs.store(0);
     }
 
@@ -160,6 +166,7 @@ Run measure(const QString &program, int idleSeconds, qreal ratio, const QStringL
     if (frames.isValid()) {
         run.framesPerSecond = (frames.repaints() - framesBefore) / idleSeconds;
         run.longestRepaintMs = frames.longestRepaintMs();
+        run.longestRepaintCpuMs = frames.longestRepaintCpuMs();
         run.longestIntervalMs = frames.longestIntervalMs();
     }
     run.peakMiB = peakMiB(process.processId());
@@ -216,6 +223,7 @@ private:
     Samples _programFrameRate;
     Samples _programFrameCpuMs;
     Samples _longestRepaintMs;
+    Samples _longestRepaintCpuMs;
     Samples _longestIntervalMs;
     Samples _wholeCpu;
     Samples _wholeFrameRate;
@@ -242,6 +250,7 @@ void RatioFigures::add(int round, const Run &ours, const Run &bare, const Run &w
         _programFrameRate.add(ours.framesPerSecond);
         _programFrameCpuMs.add(frameCpuMs);
         _longestRepaintMs.add(ours.longestRepaintMs);
+        _longestRepaintCpuMs.add(ours.longestRepaintCpuMs);
         _longestIntervalMs.add(ours.longestIntervalMs);
     }
     _wholeCpu.add(whole.idleCpuPercent);
@@ -253,13 +262,13 @@ void RatioFigures::add(int round, const Run &ours, const Run &bare, const Run &w
         _perRepaint.add(frameCpuMs, wholeCpuMs);
     std::printf("ratio %g, round %d: start-up %.0f ms vs %.0f ms; peak %.1f MiB vs %.1f MiB; left "
                 "alone %.1f %% vs %.1f %% of one core, the program at %.1f repaints a second, "
-                "%.2f ms per repaint, the longest repaint %.1f ms, the longest time between two "
-                "%.1f ms; the bare window repainting its whole area %.1f %% at %.1f repaints a "
-                "second, %.2f ms per repaint\n",
+                "%.2f ms per repaint, the longest repaint %.1f ms (%.1f ms on the processor), the "
+                "longest time between two %.1f ms; the bare window repainting its whole area %.1f "
+                "%% at %.1f repaints a second, %.2f ms per repaint\n",
                 _ratio, round + 1, ours.startupMs, bare.startupMs, ours.peakMiB, bare.peakMiB,
                 ours.idleCpuPercent, bare.idleCpuPercent, ours.framesPerSecond, frameCpuMs,
-                ours.longestRepaintMs, ours.longestIntervalMs, whole.idleCpuPercent,
-                whole.framesPerSecond, wholeCpuMs);
+                ours.longestRepaintMs, ours.longestRepaintCpuMs, ours.longestIntervalMs,
+                whole.idleCpuPercent, whole.framesPerSecond, wholeCpuMs);
     std::fflush(stdout);
 }
 
@@ -279,12 +288,14 @@ void RatioFigures::printSummary() const
         std::printf(
             "the program left alone: median %.1f repaints a second (%.1f-%.1f), %.2f ms of "
             "processor time per repaint (%.2f-%.2f); the longest repaint of a round median "
-            "%.1f ms (%.1f-%.1f), the longest time between two %.1f ms (%.1f-%.1f); "
-            "goal: at least 30 repaints a second, no repaint over 33 ms\n",
+            "%.1f ms (%.1f-%.1f), on the processor %.1f ms (%.1f-%.1f), the longest time between "
+            "two %.1f ms (%.1f-%.1f); goal: at least 30 repaints a second, no repaint over 33 ms\n",
             _programFrameRate.median(), _programFrameRate.lowest(), _programFrameRate.highest(),
             _programFrameCpuMs.median(), _programFrameCpuMs.lowest(), _programFrameCpuMs.highest(),
             _longestRepaintMs.median(), _longestRepaintMs.lowest(), _longestRepaintMs.highest(),
-            _longestIntervalMs.median(), _longestIntervalMs.lowest(), _longestIntervalMs.highest());
+            _longestRepaintCpuMs.median(), _longestRepaintCpuMs.lowest(),
+            _longestRepaintCpuMs.highest(), _longestIntervalMs.median(),
+            _longestIntervalMs.lowest(), _longestIntervalMs.highest());
     }
     if (_wholeFrameRate.count() > 0) {
         std::printf("the bare window repainting its whole area: median %.1f %% of one core "

@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QWidget>
 #include <chrono>
+#include <ctime>
 #include <new>
 
 namespace {
@@ -81,15 +82,25 @@ private:
     void repaint(QObject *window, QEvent *request)
     {
         const qint64 startUs = _clock.nsecsElapsed() / 1000;
+        const qint64 startCpuUs = threadCpuUs();
         _repainting = true;
         QCoreApplication::sendEvent(window, request);
         _repainting = false;
         const qint64 endUs = _clock.nsecsElapsed() / 1000;
         _counters->repaints.fetch_add(1, std::memory_order_relaxed);
         keepLongest(_counters->longestRepaintUs, endUs - startUs);
+        keepLongest(_counters->longestRepaintCpuUs, threadCpuUs() - startCpuUs);
         if (_lastStartUs >= 0)
             keepLongest(_counters->longestIntervalUs, startUs - _lastStartUs);
         _lastStartUs = startUs;
+    }
+
+    // Processor time of this thread so far, in microseconds.
+    static qint64 threadCpuUs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
     }
 
     static void keepLongest(std::atomic<std::uint64_t> &longest, qint64 us)
