@@ -1,3 +1,4 @@
+#include "account_journey.h"
 #include "demo_site_process.h"
 #include "program_driver.h"
 
@@ -134,26 +135,16 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
     driver->grab(screenshotPath(QStringLiteral("1-sign-in")));
 
     // Sign up, then verify with the emailed code.
-    driver->click(QStringLiteral("Create Zivovurede account"));
-    ASSERT_TRUE(driver->waitFor(QStringLiteral("Create account"), screenLimit));
-    driver->type(QStringLiteral("Email"), email);
-    driver->type(QStringLiteral("Password"), password);
-    // The field holds the password as typed, every character of it.
-    EXPECT_TRUE(driver->texts().contains(password));
-    driver->grab(screenshotPath(QStringLiteral("2-sign-up")));
-    driver->click(QStringLiteral("Sign up"));
-    ASSERT_TRUE(driver->waitFor(
-        QStringLiteral("Check your email for a 6-digit verification code, then sign in."),
-        screenLimit));
-    const QString code = site.emailedCode(email);
-    ASSERT_EQ(code.size(), 6);
-    driver->click(QStringLiteral("Back"));
-    ASSERT_TRUE(driver->waitFor(QStringLiteral("I have a verification code"), screenLimit));
-    driver->click(QStringLiteral("I have a verification code"));
-    ASSERT_TRUE(driver->waitFor(QStringLiteral("Verify your email"), screenLimit));
-    driver->type(QStringLiteral("6-digit code"), code);
-    driver->grab(screenshotPath(QStringLiteral("3-verify")));
-    driver->click(QStringLiteral("Verify and continue"));
+    signUpAndVerify(*driver, site, email, password, [&](const QString &step) {
+        // The field holds the password as typed, every character of it.
+        if (step == QLatin1String("sign-up")) {
+            EXPECT_TRUE(driver->texts().contains(password));
+        }
+        driver->grab(screenshotPath(
+            (step == QLatin1String("sign-up") ? QStringLiteral("2-") : QStringLiteral("3-")) +
+            step));
+    });
+    ASSERT_FALSE(HasFatalFailure());
     // The welcome stays up for a few seconds only: read it as it appears.
     EXPECT_GE(driver->waitForPaint(QStringLiteral("Verified — welcome, ") + email, screenLimit), 0);
 

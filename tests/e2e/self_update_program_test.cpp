@@ -1,3 +1,4 @@
+#include "account_journey.h"
 #include "demo_site_process.h"
 #include "program_driver.h"
 #include "test_files.h"
@@ -190,23 +191,9 @@ protected:
                                screenLimit));
         if (driver->isShown(home))
             return;
-        const QString email = QStringLiteral("grace@example.com");
-        driver->click(QStringLiteral("Create Zivovurede account"));
-        ASSERT_TRUE(driver->waitFor(QStringLiteral("Create account"), screenLimit));
-        driver->type(QStringLiteral("Email"), email);
-        driver->type(QStringLiteral("Password"), QStringLiteral("correct horse"));
-        driver->click(QStringLiteral("Sign up"));
-        ASSERT_TRUE(driver->waitFor(
-            QStringLiteral("Check your email for a 6-digit verification code, then sign in."),
-            screenLimit));
-        const QString code = site.emailedCode(email);
-        ASSERT_EQ(code.size(), 6);
-        driver->click(QStringLiteral("Back"));
-        ASSERT_TRUE(driver->waitFor(QStringLiteral("I have a verification code"), screenLimit));
-        driver->click(QStringLiteral("I have a verification code"));
-        ASSERT_TRUE(driver->waitFor(QStringLiteral("Verify your email"), screenLimit));
-        driver->type(QStringLiteral("6-digit code"), code);
-        driver->click(QStringLiteral("Verify and continue"));
+        signUpAndVerify(*driver, site, QStringLiteral("grace@example.com"),
+                        QStringLiteral("correct horse"));
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(driver->waitFor(home, screenLimit));
     }
 
