@@ -40,24 +40,27 @@ QCoro::Task<InstalledAppInfo> InstalledVersionService::_detectMac(QString bundle
 {
     // Taken before the first wait: the service need not outlive the look-up.
     const QString plistBuddy = _settings.fileSystemRoot + QStringLiteral("/usr/libexec/PlistBuddy");
+    const std::chrono::milliseconds limit = _settings.plistBuddyLimit;
     const QStringList candidates = _candidates(bundleName);
     for (const QString &candidate : candidates) {
         if (!QFileInfo::exists(candidate))
             continue;
-        const std::optional<QString> version = co_await readShortVersion(plistBuddy, candidate);
+        const std::optional<QString> version =
+            co_await readShortVersion(plistBuddy, candidate, limit);
         if (version)
             co_return InstalledAppInfo{*version, candidate};
     }
     co_return InstalledAppInfo{};
 }
 
-QCoro::Task<std::optional<QString>> InstalledVersionService::readShortVersion(QString plistBuddy,
-                                                                              QString bundle)
+QCoro::Task<std::optional<QString>>
+InstalledVersionService::readShortVersion(QString plistBuddy, QString bundle,
+                                          std::chrono::milliseconds limit)
 {
     const QStringList arguments{QStringLiteral("-c"),
                                 QStringLiteral("Print CFBundleShortVersionString"),
                                 bundle + QStringLiteral("/Contents/Info.plist")};
-    const ProcessResult result = co_await ProcessRunner::run(plistBuddy, arguments);
+    const ProcessResult result = co_await ProcessRunner::run(plistBuddy, arguments, limit);
     if (result.exitCode != 0)
         co_return std::nullopt;
     co_return QString::fromUtf8(result.standardOutput).trimmed();

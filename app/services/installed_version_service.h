@@ -6,6 +6,7 @@
 #include "models/installed_app_info.h"
 
 #include <QCoroTask>
+#include <chrono>
 #include <optional>
 
 struct InstalledVersionSettings
@@ -14,9 +15,13 @@ struct InstalledVersionSettings
     // production.
     QString fileSystemRoot;
     // The user's home folder; none when the environment has no HOME (or an empty one), and then
-    // only
-    // "/Applications" is searched.
+    // only "/Applications" is searched.
     std::optional<QString> home = homeFromEnvironment();
+    // How long PlistBuddy may read one bundle's version; past it, it is killed and the look-up
+    // fails.
+    std::chrono::milliseconds plistBuddyLimit = defaultPlistBuddyLimit;
+
+    static constexpr std::chrono::seconds defaultPlistBuddyLimit{30};
 
     static std::optional<QString> homeFromEnvironment();
 };
@@ -29,12 +34,14 @@ public:
     explicit InstalledVersionService(InstalledVersionSettings settings = {});
 
     // The empty value, without starting any process, for an entry without a bundle name (or an
-    // empty one). Fails with a ProcessError when PlistBuddy cannot be started.
+    // empty one). Fails as readShortVersion() does.
     QCoro::Task<InstalledAppInfo> detect(CatalogEntry entry) const;
     InstallState compare(const InstalledAppInfo &installed, const AppRelease &release) const;
     // The bundle's CFBundleShortVersionString as PlistBuddy prints it; none when PlistBuddy
-    // cannot read it. Fails with a ProcessError when PlistBuddy cannot be started.
-    static QCoro::Task<std::optional<QString>> readShortVersion(QString plistBuddy, QString bundle);
+    // cannot read it. Fails with a ProcessError when PlistBuddy cannot be started, and with a
+    // ProcessTimeoutError when it runs past the limit.
+    static QCoro::Task<std::optional<QString>> readShortVersion(QString plistBuddy, QString bundle,
+                                                                std::chrono::milliseconds limit);
 
 private:
     QCoro::Task<InstalledAppInfo> _detectMac(QString bundleName) const;

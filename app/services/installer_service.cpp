@@ -282,7 +282,8 @@ QCoro::Task<void> InstallerService::_installMac(QString file, AppRelease release
         throw UnsupportedError(QStringLiteral("Unsupported macOS installer: ") + release.filename);
     co_await _markAsDownloaded(file, release.filename);
     const QStringList openArguments{file};
-    const ProcessResult opened = co_await ProcessRunner::run(_settings.openTool, openArguments);
+    const ProcessResult opened =
+        co_await ProcessRunner::run(_settings.openTool, openArguments, _settings.openLimit);
     if (opened.exitCode != 0)
         throw GeneralException(QStringLiteral("Could not open %1 (exit code %2).")
                                    .arg(release.filename, QString::number(opened.exitCode)));
@@ -296,7 +297,8 @@ QCoro::Task<void> InstallerService::_markAsDownloaded(QString file, QString file
                                    .arg(QString::number(QDateTime::currentSecsSinceEpoch(), 16));
     const QStringList arguments{QStringLiteral("-w"), QStringLiteral("com.apple.quarantine"),
                                 quarantine, file};
-    const ProcessResult marked = co_await ProcessRunner::run(_settings.xattrTool, arguments);
+    const ProcessResult marked =
+        co_await ProcessRunner::run(_settings.xattrTool, arguments, _settings.xattrLimit);
     if (marked.exitCode != 0)
         throw GeneralException(
             QStringLiteral("Could not mark %1 as downloaded from the internet (exit code %2).")
@@ -315,13 +317,24 @@ QCoro::Task<void> InstallerService::_installMacSelfUpdate(QString file, AppRelea
 {
     if (!file.toLower().endsWith(QLatin1String(".dmg")))
         throw UnsupportedError(QStringLiteral("Self-update expects a .dmg on macOS."));
+    std::exception_ptr failure;
     const QStringList attachArguments{QStringLiteral("attach"), QStringLiteral("-nobrowse"),
                                       QStringLiteral("-noverify"), QStringLiteral("-readonly"),
                                       file};
     // Written before the attach: a kill during it may still leave the image mounted.
     writeMountMarker(file, QString());
-    const ProcessResult attached =
-        co_await ProcessRunner::run(_settings.hdiutilTool, attachArguments);
+    ProcessResult attached;
+    try {
+        attached = co_await ProcessRunner::run(_settings.hdiutilTool, attachArguments,
+                                               _settings.hdiutilAttachLimit);
+    } catch (const ProcessTimeoutError &) {
+        failure = std::current_exception();
+    }
+    // An attach killed at its limit may have mounted the image.
+    if (failure) {
+        co_await _detachImage(file);
+        std::rethrow_exception(failure);
+    }
     if (attached.exitCode != 0) {
         QFile::remove(mountMarker(file));
         throw GeneralException(
@@ -330,12 +343,9 @@ QCoro::Task<void> InstallerService::_installMacSelfUpdate(QString file, AppRelea
     const std::optional<QString> mountPoint =
         _parseHdiutilMountPoint(QString::fromUtf8(attached.standardOutput));
     if (!mountPoint) {
-        const QStringList detachArguments{QStringLiteral("detach"), file, QStringLiteral("-force")};
-        co_await _detach(detachArguments);
-        QFile::remove(mountMarker(file));
+        co_await _detachImage(file);
         throw GeneralException(QStringLiteral("Could not find mounted update volume."));
     }
-    std::exception_ptr failure;
     try {
         writeMountMarker(file, *mountPoint);
         co_await _replaceFromMountedImage(*mountPoint, release);
@@ -364,6 +374,14 @@ QCoro::Task<void> InstallerService::recoverInterruptedSelfUpdate()
     }
 }
 
+// Detaches whatever the image may have mounted, found by the image's path, and removes its marker.
+QCoro::Task<void> InstallerService::_detachImage(QString image)
+{
+    const QStringList detachArguments{QStringLiteral("detach"), image, QStringLiteral("-force")};
+    co_await _detach(detachArguments);
+    QFile::remove(mountMarker(image));
+}
+
 QCoro::Task<void> InstallerService::_detachLeftOver(QString marker)
 {
     QFile file(marker);
@@ -385,7 +403,8 @@ QCoro::Task<void> InstallerService::_replaceFromMountedImage(QString mountPoint,
     if (!bundle)
         throw GeneralException(QStringLiteral("No application bundle found in update image."));
     const QString installed = _rooted(kInstalledBundle);
-    const SelfUpdateBundleCheck bundleCheck(_rooted(QStringLiteral("/usr/libexec/PlistBuddy")));
+    const SelfUpdateBundleCheck bundleCheck(_rooted(QStringLiteral("/usr/libexec/PlistBuddy")),
+                                            _settings.plistBuddyLimit);
     co_await bundleCheck.check(*bundle, release);
     const SelfUpdateSignatureCheck signatureCheck(_settings.codesignTool, _settings.spctlTool,
                                                   _settings.signatureCheckLimit);
@@ -394,15 +413,15 @@ QCoro::Task<void> InstallerService::_replaceFromMountedImage(QString mountPoint,
     co_await _quitCurrentMacApp();
     co_await _copyBundleKeepingOld(*bundle);
     const QStringList openArguments{installed};
-    co_await ProcessRunner::run(_settings.openTool, openArguments);
+    co_await ProcessRunner::run(_settings.openTool, openArguments, _settings.openLimit);
 }
 
-// Unmounting is clean-up: its outcome never changes the result.
+// Unmounting is clean-up: its outcome never changes the result, not even a detach that hangs.
 QCoro::Task<void> InstallerService::_detach(QStringList arguments)
 {
     try {
-        co_await ProcessRunner::run(_settings.hdiutilTool, arguments);
-    } catch (const ProcessError &) {
+        co_await ProcessRunner::run(_settings.hdiutilTool, arguments, _settings.hdiutilDetachLimit);
+    } catch (const std::exception &) {
     }
 }
 
@@ -415,7 +434,8 @@ QCoro::Task<void> InstallerService::_copyBundleKeepingOld(QString bundle)
     const QStringList copyArguments{bundle, installed};
     ProcessResult copied;
     try {
-        copied = co_await ProcessRunner::run(_settings.dittoTool, copyArguments);
+        copied =
+            co_await ProcessRunner::run(_settings.dittoTool, copyArguments, _settings.dittoLimit);
     } catch (...) {
         setAside.restore(installed);
         throw;
@@ -455,7 +475,7 @@ QCoro::Task<void> InstallerService::_quitCurrentMacApp()
     for (const QString &name : names) {
         const QStringList arguments{QStringLiteral("-e"),
                                     QStringLiteral("tell application \"%1\" to quit").arg(name)};
-        co_await ProcessRunner::run(_settings.osascriptTool, arguments);
+        co_await ProcessRunner::run(_settings.osascriptTool, arguments, _settings.osascriptLimit);
     }
     co_await QCoro::sleepFor(_settings.quitPause);
 }

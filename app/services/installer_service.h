@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/app_release.h"
+#include "services/installed_version_service.h"
 #include "support/http_client.h"
 
 #include <QCoroTask>
@@ -35,6 +36,18 @@ struct InstallerSettings
     std::chrono::milliseconds quitPause = std::chrono::seconds(2);
     // Each signature check of a self-update; a check that runs longer counts as failed.
     std::chrono::milliseconds signatureCheckLimit = std::chrono::seconds(60);
+    // How long each tool may run: past its limit it is killed and the step fails with a text that
+    // names the tool and the limit. Generous, so that a large image, a slow disk or a busy machine
+    // stays well inside them, and a tool that hangs does not hold the install (or the quit
+    // refusal of the launcher's own update) for ever.
+    std::chrono::milliseconds openLimit = std::chrono::seconds(60);
+    std::chrono::milliseconds xattrLimit = std::chrono::seconds(30);
+    std::chrono::milliseconds hdiutilAttachLimit = std::chrono::seconds(120);
+    std::chrono::milliseconds hdiutilDetachLimit = std::chrono::seconds(60);
+    std::chrono::milliseconds dittoLimit = std::chrono::seconds(600);
+    // Past the 120 seconds osascript itself waits for an application's answer.
+    std::chrono::milliseconds osascriptLimit = std::chrono::seconds(150);
+    std::chrono::milliseconds plistBuddyLimit = InstalledVersionSettings::defaultPlistBuddyLimit;
     // The bundle the running launcher was started from; none when it runs outside a bundle. Its
     // designated requirement is the one a self-update must satisfy.
     std::optional<QString> runningBundle = runningBundleOfThisProcess();
@@ -80,6 +93,7 @@ private:
     QCoro::Task<void> _installMacSelfUpdate(QString file, AppRelease release);
     QCoro::Task<void> _replaceFromMountedImage(QString mountPoint, AppRelease release);
     QCoro::Task<void> _detach(QStringList arguments);
+    QCoro::Task<void> _detachImage(QString image);
     // Detaches the image the marker beside it names, and removes the marker.
     QCoro::Task<void> _detachLeftOver(QString marker);
     QCoro::Task<void> _copyBundleKeepingOld(QString bundle);

@@ -39,8 +39,9 @@ SemanticVersion withoutBuild(const SemanticVersion &version)
 
 } // namespace
 
-SelfUpdateBundleCheck::SelfUpdateBundleCheck(QString plistBuddy)
-    : _plistBuddy(std::move(plistBuddy))
+SelfUpdateBundleCheck::SelfUpdateBundleCheck(QString plistBuddy,
+                                             std::chrono::milliseconds plistBuddyLimit)
+    : _plistBuddy(std::move(plistBuddy)), _plistBuddyLimit(plistBuddyLimit)
 {
 }
 
@@ -77,7 +78,7 @@ void SelfUpdateBundleCheck::checkLinks(const QString &bundle)
 QCoro::Task<void> SelfUpdateBundleCheck::checkVersion(QString bundle, AppRelease release) const
 {
     const std::optional<QString> printed =
-        co_await InstalledVersionService::readShortVersion(_plistBuddy, bundle);
+        co_await InstalledVersionService::readShortVersion(_plistBuddy, bundle, _plistBuddyLimit);
     const std::optional<SemanticVersion> version =
         printed ? SemanticVersion::parse(*printed) : std::nullopt;
     if (!version)

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <chrono>
 
 // Checks the application bundle of an update image before anything is changed: it must be a
 // folder of its own, not a link to one; every link inside it must point to a place inside it;
@@ -13,7 +14,8 @@
 class SelfUpdateBundleCheck
 {
 public:
-    explicit SelfUpdateBundleCheck(QString plistBuddy);
+    // PlistBuddy runs for `plistBuddyLimit` at most.
+    SelfUpdateBundleCheck(QString plistBuddy, std::chrono::milliseconds plistBuddyLimit);
 
     QCoro::Task<void> check(QString bundle, AppRelease release) const;
 
@@ -22,4 +24,5 @@ private:
     QCoro::Task<void> checkVersion(QString bundle, AppRelease release) const;
 
     QString _plistBuddy;
+    std::chrono::milliseconds _plistBuddyLimit;
 };

@@ -73,6 +73,7 @@ SelfUpdateSignatureCheck::successfulOutput(QString tool, QStringList arguments) 
         if (result.exitCode == 0)
             co_return result.standardOutput;
     } catch (const ProcessError &) {
+    } catch (const ProcessTimeoutError &) {
     }
     co_return std::nullopt;
 }

@@ -62,6 +62,12 @@ ProcessError::ProcessError(const QString &osError, const QString &program,
 {
 }
 
+ProcessTimeoutError::ProcessTimeoutError(const QString &program, double limitSeconds)
+    : GeneralException(QStringLiteral("%1 did not finish within %2 seconds.")
+                           .arg(program, QString::number(limitSeconds)))
+{
+}
+
 QString printedError(const std::exception &error)
 {
     return QString::fromUtf8(error.what());

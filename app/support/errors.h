@@ -88,5 +88,13 @@ public:
     ProcessError(const QString &osError, const QString &program, const QStringList &arguments);
 };
 
+// A child process that ran past its time limit and was killed: "Exception: " + the program's
+// name + " did not finish within " + the limit in seconds + ".".
+class ProcessTimeoutError : public GeneralException
+{
+public:
+    ProcessTimeoutError(const QString &program, double limitSeconds);
+};
+
 // The printed form of any exception: what() of ours, or of the standard library.
 QString printedError(const std::exception &error);

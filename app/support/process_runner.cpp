@@ -4,8 +4,11 @@
 
 #include <QCoroProcess>
 #include <QCoroSignal>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -30,24 +33,28 @@ QCoro::Task<bool> startProcess(QProcess &process)
 } // namespace
 
 QCoro::Task<ProcessResult> ProcessRunner::run(QString program, QStringList arguments,
-                                              std::optional<std::chrono::milliseconds> limit)
+                                              std::chrono::milliseconds limit)
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-    const std::chrono::milliseconds noLimit{-1};
+    // Its own session: no terminal to ask on, and one process group to end at the limit.
+    process.setChildProcessModifier([] { ::setsid(); });
     const bool started = co_await startProcess(process);
     if (!started)
         throw ProcessError(process.errorString(), program, arguments);
+    // Taken while it runs: the process group of its session has the same number.
+    const pid_t group = pid_t(process.processId());
     // A quick program may already have ended here; QCoro's wait would then report a time-out.
-    const bool finished = process.state() == QProcess::NotRunning ||
-                          co_await qCoro(process).waitForFinished(limit.value_or(noLimit));
+    const bool finished =
+        process.state() == QProcess::NotRunning || co_await qCoro(process).waitForFinished(limit);
     if (!finished) {
+        if (group > 0)
+            ::kill(-group, SIGKILL);
         process.kill();
-        co_await qCoro(process).waitForFinished(noLimit);
-        throw ProcessError(QStringLiteral("Timed out after %1 ms").arg(limit->count()), program,
-                           arguments);
+        co_await qCoro(process).waitForFinished(std::chrono::milliseconds(-1));
+        throw ProcessTimeoutError(QFileInfo(program).fileName(), double(limit.count()) / 1000.0);
     }
     ProcessResult result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

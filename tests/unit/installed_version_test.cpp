@@ -162,6 +162,17 @@ TEST_F(InstalledVersionTest, APlistBuddyThatCannotStartFailsTheLookUp)
     EXPECT_TRUE(failure.startsWith(u"ProcessException"_s)) << failure.toStdString();
 }
 
+TEST_F(InstalledVersionTest, APlistBuddyThatHangsFailsTheLookUpAtItsLimit)
+{
+    installBundle(root);
+    plistBuddy.runShell("sleep 300");
+    InstalledVersionSettings hangingSettings = settings();
+    hangingSettings.plistBuddyLimit = std::chrono::milliseconds(1500);
+    const InstalledVersionService service(hangingSettings);
+    EXPECT_EQ(awaitFailure(service.detect(entryWithBundle(bundleName))),
+              u"Exception: PlistBuddy did not finish within 1.5 seconds."_s);
+}
+
 TEST(InstalledVersionCompare, ClassifiesTheInstalledVersionAgainstTheRelease)
 {
     const struct

@@ -24,6 +24,8 @@ QString installFailure(const QString &file, const QString &filename, const QStri
     InstallerSettings settings;
     settings.openTool = openTool;
     settings.xattrTool = xattrTool;
+    settings.openLimit = std::chrono::seconds(2);
+    settings.xattrLimit = std::chrono::seconds(2);
     InstallerService service(std::make_unique<HttpClient>(), settings);
     return awaitFailure(service.install(file, releaseNamed(filename)));
 }
@@ -81,6 +83,11 @@ TEST_F(InstallerLaunch, FailuresAndTheirTexts)
     failingOpen.respond(7);
     FakeTool failingXattr(folder.path(), QStringLiteral("failing-xattr"));
     failingXattr.respond(1, {}, "xattr: [Errno 1] Operation not permitted");
+    QTemporaryDir hanging;
+    FakeTool hangingOpen(hanging.path(), QStringLiteral("open"));
+    hangingOpen.runShell("sleep 300");
+    FakeTool hangingXattr(hanging.path(), QStringLiteral("xattr"));
+    hangingXattr.runShell("sleep 300");
     const QString missing = folder.filePath(QStringLiteral("deleted-after-download"));
     const struct
     {
@@ -101,6 +108,10 @@ TEST_F(InstallerLaunch, FailuresAndTheirTexts)
         {"marking fails", installer, QStringLiteral("App.pkg"), &open, &failingXattr,
          QStringLiteral(
              "Exception: Could not mark App.pkg as downloaded from the internet (exit code 1).")},
+        {"open hangs", installer, QStringLiteral("App.dmg"), &hangingOpen, &xattr,
+         QStringLiteral("Exception: open did not finish within 2 seconds.")},
+        {"marking hangs", installer, QStringLiteral("App.dmg"), &open, &hangingXattr,
+         QStringLiteral("Exception: xattr did not finish within 2 seconds.")},
     };
     for (const auto &testCase : cases) {
         EXPECT_EQ(installFailure(testCase.file, testCase.filename, testCase.openTool->path(),
@@ -108,10 +119,11 @@ TEST_F(InstallerLaunch, FailuresAndTheirTexts)
                   testCase.printed)
             << testCase.name;
     }
-    EXPECT_EQ(xattr.invocations().size(), 1) << "only the file that reached open was marked";
+    EXPECT_EQ(xattr.invocations().size(), 2) << "only the files that reached open were marked";
     EXPECT_EQ(failingXattr.invocations().size(), 1);
     EXPECT_TRUE(open.invocations().isEmpty())
         << "nothing unmarked, unsupported or missing is opened";
+    EXPECT_EQ(hangingOpen.invocations(), QList<QStringList>{QStringList{installer}});
     EXPECT_EQ(failingOpen.invocations(), QList<QStringList>{QStringList{installer}});
     EXPECT_TRUE(QFileInfo(installer).isFile()) << "the downloaded file stays";
 }

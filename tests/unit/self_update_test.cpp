@@ -1,6 +1,8 @@
 #include "await_task.h"
 #include "fake_tool.h"
 #include "installer_test_printers.h"
+#include "platform/platform_registry.h"
+#include "platform/quit_requests.h"
 #include "services/installer_service.h"
 #include "test_files.h"
 
@@ -451,6 +453,83 @@ TEST_F(SelfUpdate, AFailedCopyPutsTheInstalledBundlesBack)
     EXPECT_EQ(order().constLast(), QStringLiteral("hdiutil"));
     EXPECT_EQ(hdiutil.invocations().constLast(), quietDetach(kMountPoint));
     expectLaunchersUntouched("ditto cannot be started");
+}
+
+// The host's quit requests: what the update asked of them, in order.
+class RecordedQuitRequests : public QuitRequests
+{
+public:
+    void setRefused(bool refused) override { calls.append(refused); }
+
+    QList<bool> calls;
+};
+
+// Every tool the update starts may hang: each is killed at its limit, the update fails naming the
+// tool and the limit (unless only the clean-up hung), the image is detached, and the quit refusal
+// is released.
+TEST_F(SelfUpdate, AToolThatHangsIsKilledAtItsLimitAndTheUpdateEndsCleanly)
+{
+    const QByteArray attachOutput = "cat " + quoted(tools.filePath(QStringLiteral("attach.out")));
+    const QStringList imageDetach{QStringLiteral("detach"), image, QStringLiteral("-force")};
+    const struct
+    {
+        const char *name;
+        FakeTool *tool;
+        QByteArray script;
+        QString failure;
+        QStringList lastDetach;
+        QByteArray installed;
+    } cases[] = {
+        {"the attach", &hdiutil, "[ \"$1\" = attach ] && sleep 300\nexit 0",
+         QStringLiteral("Exception: hdiutil did not finish within 2 seconds."), imageDetach,
+         "old build"},
+        {"the version check", &plistBuddy, "sleep 300",
+         QStringLiteral("Exception: PlistBuddy did not finish within 2 seconds."),
+         quietDetach(kMountPoint), "old build"},
+        {"a quit request", &osascript, "sleep 300",
+         QStringLiteral("Exception: osascript did not finish within 2 seconds."),
+         quietDetach(kMountPoint), "old build"},
+        {"the copy", &ditto, "mkdir -p \"$2/Contents\"\nsleep 300",
+         QStringLiteral("Exception: ditto did not finish within 2 seconds."),
+         quietDetach(kMountPoint), "old build"},
+        {"the relaunch", &open, "sleep 300",
+         QStringLiteral("Exception: open did not finish within 2 seconds."),
+         quietDetach(kMountPoint), "new build"},
+        {"the detach", &hdiutil,
+         "[ \"$1\" = detach ] && sleep 300\n[ \"$1\" = attach ] && " + attachOutput + "\nexit 0",
+         QString(), quietDetach(kMountPoint), "new build"},
+    };
+    const auto quitRequests = std::make_shared<RecordedQuitRequests>();
+    PlatformRegistry::instance().setQuitRequests(quitRequests);
+    InstallerSettings settings = this->settings();
+    for (std::chrono::milliseconds *limit :
+         {&settings.openLimit, &settings.hdiutilAttachLimit, &settings.hdiutilDetachLimit,
+          &settings.dittoLimit, &settings.osascriptLimit, &settings.plistBuddyLimit})
+        *limit = 2s;
+    for (const auto &testCase : cases) {
+        installLaunchers();
+        QFile::remove(hdiutil.path() + QStringLiteral(".calls"));
+        quitRequests->calls.clear();
+        script(*testCase.tool, testCase.script);
+
+        EXPECT_EQ(updateFailure(settings), testCase.failure) << testCase.name;
+        EXPECT_EQ(hdiutil.invocations().constLast(), testCase.lastDetach) << testCase.name;
+        EXPECT_EQ(order().contains(QStringLiteral("exit 0")), testCase.failure.isEmpty())
+            << testCase.name;
+        EXPECT_EQ(quitRequests->calls, (QList<bool>{true, false})) << testCase.name;
+        EXPECT_EQ(TestFiles::read(rooted(kInstalled + kExecutable)), testCase.installed)
+            << testCase.name;
+        EXPECT_FALSE(QFileInfo::exists(image + QStringLiteral(".mount"))) << testCase.name;
+
+        // Back to the tools of a successful update.
+        script(hdiutil, "[ \"$1\" = attach ] && " + attachOutput + "\nexit 0");
+        script(osascript, "exit 0");
+        script(ditto, "mkdir -p \"$(dirname \"$2\")\" && cp -R \"$1\" \"$2\"");
+        script(open, "exit 0");
+        setBundleVersion("1.1.0");
+        QDir(rooted(kInstalled)).removeRecursively();
+    }
+    PlatformRegistry::instance().setQuitRequests(nullptr);
 }
 
 TEST_F(SelfUpdate, AFailedCopyLeavesWhatItNeverMovedAsideAtTheTarget)
