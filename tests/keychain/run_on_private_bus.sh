@@ -1,13 +1,16 @@
 #!/bin/sh
-# run_on_private_bus.sh --keyring|--keepassxc|--no-keyring PROGRAM [ARGS...]
+# run_on_private_bus.sh --keyring|--keepassxc|--keepassxc-confirming|--no-keyring PROGRAM [ARGS...]
 #
-# Runs a test program on a private D-Bus session bus, with HOME and the XDG folders in a fresh
-# temporary folder. With --keyring, gnome-keyring-daemon serves the Secret Service on that bus, its
-# login keyring created and unlocked with an empty password; with --keepassxc, KeePassXC does, on a
+# Runs a test program on a private D-Bus session bus (tests/support/run_on_test_bus.sh: HOME and
+# the XDG folders in a fresh temporary folder, no service of the system, every process ended with
+# the run). With --keyring, gnome-keyring-daemon serves the Secret Service on that bus, its login
+# keyring created and unlocked with an empty password; with --keepassxc, KeePassXC does, on a
 # display of its own (Xvfb), with a new database unlocked from standard input and its root group
-# offered to the Secret Service; with --no-keyring nothing on the bus offers it. The bus activates
-# no services of the system, and the program reaches no display, so that a gnome-keyring prompt
-# fails at once instead of waiting for a person.
+# offered to the Secret Service, set up as a user who turned the confirmation of access off;
+# --keepassxc-confirming is KeePassXC as it comes, asking before it hands a secret to a client,
+# and names its display in ORVANE_TEST_KEEPASSXC_DISPLAY. With --no-keyring nothing on the bus
+# offers the Secret Service. The program reaches no display, so that a gnome-keyring prompt fails
+# at once instead of waiting for a person.
 set -eu
 
 # Waits until a program owns the Secret Service's name on the bus: a busy machine may start the
@@ -26,10 +29,30 @@ wait_for_secret_service() {
     done
 }
 
+# An X server of its own for KeePassXC; its display goes into keepassxc_display.
+start_display() {
+    : >"$folder/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$folder/display" \
+        >"$folder/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    tries=0
+    until [ -s "$folder/display" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -ge 600 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+            echo "Xvfb did not start" >&2
+            cat "$folder/xvfb.log" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+    keepassxc_display=":$(cat "$folder/display")"
+}
+
 # KeePassXC with a database whose root group the Secret Service offers, unlocked with the password
-# on standard input, as a person's would be after they opened it; the settings of a user who turned
-# the Secret Service integration on and the confirmation dialogs off.
+# on standard input, as a person's would be after they opened it; `confirm` is its setting "Confirm
+# when passwords are retrieved by clients".
 start_keepassxc() {
+    confirm=$1
     folder="$HOME/keepassxc"
     mkdir -p "$folder"
     cat >"$folder/database.xml" <<XML
@@ -49,7 +72,7 @@ SingleInstance=false
 OpenPreviousDatabasesOnStartup=false
 [FdoSecrets]
 Enabled=true
-ConfirmAccessItem=false
+ConfirmAccessItem=$confirm
 ConfirmDeleteItem=false
 ShowNotification=false
 [GUI]
@@ -58,8 +81,9 @@ INI
     printf 'test password\ntest password\n' |
         keepassxc-cli import --set-password --decryption-time 100 "$folder/database.xml" \
             "$folder/test.kdbx" >/dev/null 2>&1
+    start_display
     printf 'test password\n' |
-        xvfb-run -a keepassxc --pw-stdin --config "$folder/keepassxc.ini" \
+        DISPLAY="$keepassxc_display" keepassxc --pw-stdin --config "$folder/keepassxc.ini" \
             --localconfig "$folder/local.ini" "$folder/test.kdbx" >"$folder/keepassxc.log" 2>&1 &
     keepassxc_pid=$!
     wait_for_secret_service KeePassXC
@@ -82,6 +106,15 @@ INI
     done
 }
 
+# Ends KeePassXC and its display, each awaited; the database is thrown away with HOME. KeePassXC
+# is killed: while a question to its user is open it does not quit when asked.
+stop_keepassxc() {
+    for pid in $keepassxc_pid $xvfb_pid; do
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
 if [ "${1:-}" = "--on-bus" ]; then
     shift
     mode=$1
@@ -92,14 +125,15 @@ if [ "${1:-}" = "--on-bus" ]; then
         echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null
         wait_for_secret_service gnome-keyring-daemon
         ;;
-    --keepassxc)
-        start_keepassxc
+    --keepassxc | --keepassxc-confirming)
+        confirm=false
+        [ "$mode" = --keepassxc-confirming ] && confirm=true
+        keepassxc_pid='' xvfb_pid=''
+        trap stop_keepassxc EXIT
+        start_keepassxc "$confirm"
+        [ "$confirm" = true ] && export ORVANE_TEST_KEEPASSXC_DISPLAY="$keepassxc_display"
         status=0
         "$@" || status=$?
-        # KeePassXC, a child of xvfb-run, which then stops its display and removes the display's
-        # lock file; the database is thrown away.
-        pkill -KILL -x -P "$keepassxc_pid" keepassxc 2>/dev/null || true
-        wait "$keepassxc_pid" 2>/dev/null || true
         exit $status
         ;;
     esac
@@ -107,37 +141,11 @@ if [ "${1:-}" = "--on-bus" ]; then
 fi
 
 case "${1:-}" in
---keyring | --keepassxc | --no-keyring) ;;
+--keyring | --keepassxc | --keepassxc-confirming | --no-keyring) ;;
 *)
-    echo "usage: $0 --keyring|--keepassxc|--no-keyring PROGRAM [ARGS...]" >&2
+    echo "usage: $0 --keyring|--keepassxc|--keepassxc-confirming|--no-keyring PROGRAM [ARGS...]" >&2
     exit 2
     ;;
 esac
 
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT INT TERM
-export HOME="$root/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$root/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP
-
-cat >"$root/session.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$XDG_RUNTIME_DIR</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-
-status=0
-dbus-run-session --config-file="$root/session.conf" -- "$0" --on-bus "$@" || status=$?
-exit $status
+exec "$(dirname "$0")/../support/run_on_test_bus.sh" "$0" --on-bus "$@"
