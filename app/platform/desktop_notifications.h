@@ -13,6 +13,17 @@ struct DesktopNotification
     std::function<void()> onClick;
 };
 
+// What became of a notification handed to the desktop's notification service.
+enum class NotificationOutcome {
+    // The notification service took it.
+    shown,
+    // Nothing showed it: the desktop runs no notification service, or the one it has could not be
+    // started, failed or refused the notification.
+    notShown,
+    // The notification service did not answer in time: it may still show the notification later.
+    unanswered,
+};
+
 // The desktop's notification service.
 class DesktopNotifications
 {
@@ -20,8 +31,6 @@ public:
     virtual ~DesktopNotifications() = default;
 
     virtual QCoro::Task<void> setup(QString applicationName) = 0;
-    // Completes when the notification service has taken the notification (true), or with false
-    // when there is none to take it: the desktop runs none, or the one it runs did not answer in
-    // time. A notification service that refuses the notification fails.
-    virtual QCoro::Task<bool> show(DesktopNotification notification) = 0;
+    // Completes with what became of the notification; never fails.
+    virtual QCoro::Task<NotificationOutcome> show(DesktopNotification notification) = 0;
 };

@@ -63,21 +63,12 @@ QCoro::Task<void> UpdateNotificationService::notifyAppUpdateAvailable(QString id
     const auto self = shared_from_this();
     if (!_initialized)
         co_return;
-    const std::shared_ptr<PreferencesStore> preferences =
-        PlatformRegistry::instance().preferences();
-    const QString key = QStringLiteral("notified_app_update_") + id + QStringLiteral("_") + version;
-    const std::optional<bool> notified = co_await preferences->getBool(key);
-    if (notified == true)
-        co_return;
     DesktopNotification notification{newIdentifier(), name + QStringLiteral(" update available"),
                                      QStringLiteral("Version ") + version +
                                          QStringLiteral(" is ready to install in Orvane Core."),
                                      [] { _focusAppWindow(); }};
-    const std::shared_ptr<DesktopNotifications> notifications =
-        PlatformRegistry::instance().notifications();
-    const bool shown = co_await notifications->show(std::move(notification));
-    if (shown)
-        co_await preferences->setBool(key, true);
+    co_await _showOnce(QStringLiteral("notified_app_update_") + id + QStringLiteral("_") + version,
+                       std::move(notification));
 }
 
 QCoro::Task<void> UpdateNotificationService::handleSelfUpdateAvailable(AppRelease release)
@@ -85,21 +76,14 @@ QCoro::Task<void> UpdateNotificationService::handleSelfUpdateAvailable(AppReleas
     const auto self = shared_from_this();
     if (!_initialized)
         co_return;
-    const std::shared_ptr<PreferencesStore> preferences =
-        PlatformRegistry::instance().preferences();
-    const QString key = QStringLiteral("notified_self_update_") + release.version;
-    const std::optional<bool> notified = co_await preferences->getBool(key);
-    if (notified != true) {
-        const bool shown = co_await _showSelfUpdateNotification(release);
-        if (shown)
-            co_await preferences->setBool(key, true);
-    }
-    // The prompt decides by itself whether its dialog is due.
+    co_await _showSelfUpdateNotification(release);
+    // Whether or not a notification was posted: the prompt decides by itself whether its dialog
+    // is due.
     if (_selfUpdatePrompt)
         _selfUpdatePrompt();
 }
 
-QCoro::Task<bool> UpdateNotificationService::_showSelfUpdateNotification(AppRelease release)
+QCoro::Task<void> UpdateNotificationService::_showSelfUpdateNotification(AppRelease release)
 {
     const std::weak_ptr<UpdateNotificationService> service = weak_from_this();
     DesktopNotification notification{
@@ -107,10 +91,27 @@ QCoro::Task<bool> UpdateNotificationService::_showSelfUpdateNotification(AppRele
         QStringLiteral("Version ") + release.version + QStringLiteral(" is ready. You are on ") +
             BuildInfo::version() + QStringLiteral(". Click to open Orvane Core and update."),
         [service] { _openSelfUpdate(service); }};
+    co_await _showOnce(QStringLiteral("notified_self_update_") + release.version,
+                       std::move(notification));
+}
+
+QCoro::Task<void> UpdateNotificationService::_showOnce(QString key,
+                                                       DesktopNotification notification)
+{
+    if (_unanswered.contains(key))
+        co_return;
+    const std::shared_ptr<PreferencesStore> preferences =
+        PlatformRegistry::instance().preferences();
+    const std::optional<bool> notified = co_await preferences->getBool(key);
+    if (notified == true)
+        co_return;
     const std::shared_ptr<DesktopNotifications> notifications =
         PlatformRegistry::instance().notifications();
-    const bool shown = co_await notifications->show(std::move(notification));
-    co_return shown;
+    const NotificationOutcome outcome = co_await notifications->show(std::move(notification));
+    if (outcome == NotificationOutcome::shown)
+        co_await preferences->setBool(key, true);
+    else if (outcome == NotificationOutcome::unanswered)
+        _unanswered.insert(key);
 }
 
 QCoro::Task<void> UpdateNotificationService::_focusAppWindow()

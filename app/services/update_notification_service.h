@@ -1,17 +1,22 @@
 #pragma once
 
 #include "models/app_release.h"
+#include "platform/desktop_notifications.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
 
 // Posts one desktop notification per application update and per launcher update, remembered with
 // flags in the preferences store. A click brings the window to the front; for the launcher update
-// it also asks the home screen to offer its self-update dialog. A notification that no notification
-// service took (none runs, or it did not answer in time) is not flagged: the next refresh tries
-// again.
+// it also asks the home screen to offer its self-update dialog.
+//
+// The notification service never fails the caller: a notification that nothing showed (no
+// notification service, one that could not be started, failed or refused it) is not flagged, and
+// the next refresh tries again. One the service did not answer in time is not flagged either, but
+// is not handed over again while the launcher runs: a slow service may still show it.
 class UpdateNotificationService : public std::enable_shared_from_this<UpdateNotificationService>
 {
 public:
@@ -36,11 +41,15 @@ public:
 private:
     UpdateNotificationService() = default;
 
-    // Whether a notification service took it.
-    QCoro::Task<bool> _showSelfUpdateNotification(AppRelease release);
+    QCoro::Task<void> _showSelfUpdateNotification(AppRelease release);
+    // Shows the notification unless it is flagged under `key` or still unanswered, and flags it
+    // once shown.
+    QCoro::Task<void> _showOnce(QString key, DesktopNotification notification);
     static QCoro::Task<void> _focusAppWindow();
     static QCoro::Task<void> _openSelfUpdate(std::weak_ptr<UpdateNotificationService> service);
 
     bool _initialized = false;
     std::function<void()> _selfUpdatePrompt;
+    // The flag keys of the notifications the notification service has not answered.
+    QSet<QString> _unanswered;
 };

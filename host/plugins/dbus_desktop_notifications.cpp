@@ -1,12 +1,11 @@
 #include "plugins/dbus_desktop_notifications.h"
 
-#include "support/errors.h"
-
-#include <QCoroDBusPendingReply>
-#include <QDBusError>
+#include <QCoroSignal>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
+#include <memory>
 
 namespace {
 
@@ -16,13 +15,6 @@ const QString interface = QStringLiteral("org.freedesktop.Notifications");
 const QString clickAction = QStringLiteral("default");
 // The server's own default display time.
 constexpr int serverDefaultTimeout = -1;
-
-// No server on the bus, or one that did not answer within the call's limit.
-bool noNotificationServerAnswered(const QDBusError &error)
-{
-    return error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected ||
-           error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout;
-}
 
 } // namespace
 
@@ -46,7 +38,9 @@ QCoro::Task<void> DbusDesktopNotifications::setup(QString applicationName)
     co_return;
 }
 
-QCoro::Task<bool> DbusDesktopNotifications::show(DesktopNotification notification)
+// A desktop without a notification server, or with one that fails, is like a Mac whose user turned
+// notifications off: nothing is shown and nothing fails.
+QCoro::Task<NotificationOutcome> DbusDesktopNotifications::show(DesktopNotification notification)
 {
     QDBusMessage call =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
@@ -55,19 +49,33 @@ QCoro::Task<bool> DbusDesktopNotifications::show(DesktopNotification notificatio
     const QVariantMap hints{{QStringLiteral("suppress-sound"), false}};
     call << _applicationName << uint(0) << QString() << notification.title << notification.body
          << actions << hints << serverDefaultTimeout;
-    const QDBusPendingReply<uint> reply =
-        co_await QDBusPendingReply<uint>(_connection.asyncCall(call, int(_callLimit.count())));
-    // A desktop without a notification server is like a Mac whose user turned notifications off:
-    // nothing is shown and nothing fails.
-    if (reply.isError() && noNotificationServerAnswered(reply.error()))
-        co_return false;
-    if (reply.isError()) {
-        throw GeneralException(QStringLiteral("The notification could not be shown (%1: %2)")
-                                   .arg(reply.error().name(), reply.error().message()));
+    auto *answer = new QDBusPendingCallWatcher(
+        _connection.asyncCall(call, int(lateAnswerLimit.count())), this);
+    const std::optional<QDBusPendingCallWatcher *> answered =
+        co_await qCoro(answer, &QDBusPendingCallWatcher::finished, _callLimit);
+    if (answered) {
+        const bool shown = _takeAnswer(answer, notification);
+        answer->deleteLater();
+        co_return shown ? NotificationOutcome::shown : NotificationOutcome::notShown;
     }
+    // A slow server may still show it: its click then still leads to the click action.
+    const auto late = std::make_shared<DesktopNotification>(std::move(notification));
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer, late] {
+        _takeAnswer(answer, *late);
+        answer->deleteLater();
+    });
+    co_return NotificationOutcome::unanswered;
+}
+
+bool DbusDesktopNotifications::_takeAnswer(QDBusPendingCallWatcher *answer,
+                                           DesktopNotification &notification)
+{
+    const QDBusPendingReply<uint> reply = *answer;
+    if (reply.isError())
+        return false;
     _open.insert(reply.value(),
                  {std::move(notification.identifier), std::move(notification.onClick)});
-    co_return true;
+    return true;
 }
 
 void DbusDesktopNotifications::_onActionInvoked(uint serverId, const QString &actionKey)

@@ -5,7 +5,7 @@ QCoro::Task<void> SilentDesktopNotifications::setup(QString)
     co_return;
 }
 
-QCoro::Task<bool> SilentDesktopNotifications::show(DesktopNotification)
+QCoro::Task<NotificationOutcome> SilentDesktopNotifications::show(DesktopNotification)
 {
-    co_return false;
+    co_return NotificationOutcome::notShown;
 }

@@ -9,5 +9,5 @@ class SilentDesktopNotifications : public DesktopNotifications
 {
 public:
     QCoro::Task<void> setup(QString applicationName) override;
-    QCoro::Task<bool> show(DesktopNotification notification) override;
+    QCoro::Task<NotificationOutcome> show(DesktopNotification notification) override;
 };

@@ -1,12 +1,18 @@
 #include "plugins/dbus_desktop_notifications.h"
 
 #include "await_task.h"
+#include "test_files.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusError>
+#include <QDBusMessage>
+#include <QFile>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -34,6 +40,16 @@ class FakeNotificationServer : public QObject, protected QDBusContext
 public:
     QList<NotifyCall> calls;
     bool failing = false;
+    // Holds its answers back until answerLate() (a slow daemon).
+    bool slow = false;
+
+    // Sends the answers held back.
+    void answerLate()
+    {
+        for (const auto &[connection, answer] : std::as_const(_heldBack))
+            connection.send(answer);
+        _heldBack.clear();
+    }
 
 public Q_SLOTS:
     uint Notify(const QString &applicationName, uint replacesId, const QString &icon,
@@ -45,13 +61,29 @@ public Q_SLOTS:
             return 0;
         }
         calls.append({applicationName, replacesId, icon, summary, body, actions, hints, timeout});
-        return uint(100 + calls.size());
+        const uint id = uint(100 + calls.size());
+        if (slow) {
+            setDelayedReply(true);
+            _heldBack.append({connection(), message().createReply(QVariant::fromValue(id))});
+        }
+        return id;
     }
 
 Q_SIGNALS:
     void ActionInvoked(uint id, const QString &actionKey);
     void NotificationClosed(uint id, uint reason);
+
+private:
+    QList<std::pair<QDBusConnection, QDBusMessage>> _heldBack;
 };
+
+// Makes the bus read its service folder again.
+void reloadBusConfiguration()
+{
+    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
+}
 
 class DbusDesktopNotificationsTest : public testing::Test
 {
@@ -88,8 +120,9 @@ protected:
 TEST_F(DbusDesktopNotificationsTest, ShowsWithTheApplicationNameAndTheDefaultAction)
 {
     int clicks = 0;
-    EXPECT_TRUE(awaitTask(
-        notifications.show(notification(QStringLiteral("Quill update available"), &clicks))));
+    EXPECT_EQ(awaitTask(notifications.show(
+                  notification(QStringLiteral("Quill update available"), &clicks))),
+              NotificationOutcome::shown);
 
     ASSERT_EQ(server.calls.size(), 1);
     const NotifyCall &call = server.calls.first();
@@ -147,24 +180,56 @@ TEST_F(DbusDesktopNotificationsTest, AClosedNotificationNoLongerReachesItsClickA
     EXPECT_EQ(clicks, 0);
 }
 
-TEST_F(DbusDesktopNotificationsTest, AServerErrorFailsTheShow)
+// Nothing the server does fails a show: each of these leaves the notification not shown.
+TEST_F(DbusDesktopNotificationsTest, NoServerAServerThatCannotStartOrRefusesShowsNothing)
 {
-    server.failing = true;
-    int clicks = 0;
-    const QString failure =
-        awaitFailure(notifications.show(notification(QStringLiteral("refused"), &clicks)));
-    EXPECT_EQ(failure,
-              QStringLiteral("Exception: The notification could not be shown "
-                             "(org.freedesktop.DBus.Error.Failed: no notifications today)"));
+    const QString serviceFile =
+        qEnvironmentVariable("ORVANE_TEST_BUS_SERVICES") + QStringLiteral("/notifications.service");
+    const struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"the server refuses it", [this] { server.failing = true; }},
+        {"no server on the bus", [this] { serverBus.unregisterService(serviceName); }},
+        // dunst as Debian installs it, which the bus starts on demand and which ends at once
+        // without a display.
+        {"the bus cannot start the server",
+         [&serviceFile] {
+             TestFiles::write(serviceFile, "[D-BUS Service]\nName=org.freedesktop.Notifications\n"
+                                           "Exec=/usr/bin/dunst\n");
+             reloadBusConfiguration();
+         }},
+    };
+    for (const auto &testCase : cases) {
+        testCase.arrange();
+        int clicks = 0;
+        EXPECT_EQ(awaitTask(notifications.show(notification(QStringLiteral("refused"), &clicks))),
+                  NotificationOutcome::notShown)
+            << testCase.name;
+    }
+    QFile::remove(serviceFile);
+    reloadBusConfiguration();
+    EXPECT_EQ(server.calls.size(), 0);
 }
 
-TEST_F(DbusDesktopNotificationsTest, ADesktopWithoutANotificationServerShowsNothingAndDoesNotFail)
+// A server that answers after the limit: the show ends at the limit as unanswered, and once the
+// server has shown the notification, a click on it still reaches its click action.
+TEST_F(DbusDesktopNotificationsTest, ALateAnswerStillLeadsTheClickToItsAction)
 {
-    serverBus.unregisterService(serviceName);
+    server.slow = true;
+    DbusDesktopNotifications impatient(QDBusConnection::sessionBus(), 300ms);
+    awaitTask(impatient.setup(QStringLiteral("Orvane Core")));
     int clicks = 0;
-    EXPECT_FALSE(
-        awaitTask(notifications.show(notification(QStringLiteral("nobody listens"), &clicks))));
-    EXPECT_TRUE(server.calls.isEmpty());
+    EXPECT_EQ(awaitTask(impatient.show(notification(QStringLiteral("late"), &clicks))),
+              NotificationOutcome::unanswered);
+
+    server.answerLate();
+    // Clicked until the answer has arrived: a click before it finds no notification.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        Q_EMIT server.ActionInvoked(101, QStringLiteral("default"));
+        return clicks > 0;
+    }));
 }
 
 } // namespace

@@ -13,9 +13,10 @@ TEST(SilentDesktopNotificationsTest, ShowsNothingAndSaysSo)
     SilentDesktopNotifications notifications;
     awaitTask(notifications.setup(QStringLiteral("Orvane Core")));
     bool clicked = false;
-    EXPECT_FALSE(awaitTask(notifications.show(
-        {QStringLiteral("id"), QStringLiteral("Quillmere update available"),
-         QStringLiteral("Version 3.2.0 is ready."), [&clicked] { clicked = true; }})));
+    EXPECT_EQ(awaitTask(notifications.show(
+                  {QStringLiteral("id"), QStringLiteral("Quillmere update available"),
+                   QStringLiteral("Version 3.2.0 is ready."), [&clicked] { clicked = true; }})),
+              NotificationOutcome::notShown);
     EXPECT_FALSE(clicked);
 }
 

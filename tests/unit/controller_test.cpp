@@ -268,14 +268,14 @@ TEST_F(ControllerTest, WithoutANotificationServiceTheRowsUpdateAndALaterRefreshA
     publishCatalog({{QStringLiteral("quill")}});
     publishRelease(QStringLiteral("quill"), QStringLiteral("1.3.0"));
     installApp(QStringLiteral("quill"), QStringLiteral("1.2.0"));
-    platform.notifications->absent = true;
+    platform.notifications->outcome = NotificationOutcome::notShown;
 
     awaitTask(controller->refresh(true));
     ASSERT_NE(row(QStringLiteral("quill")), nullptr);
     EXPECT_EQ(row(QStringLiteral("quill"))->status.state, InstallState::updateAvailable);
     EXPECT_TRUE(platform.preferences->values.isEmpty());
 
-    platform.notifications->absent = false;
+    platform.notifications->outcome = NotificationOutcome::shown;
     awaitTask(controller->refresh(true));
     EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("Quill update available")});
     EXPECT_EQ(platform.preferences->values.value(QStringLiteral("notified_app_update_quill_1.3.0")),

@@ -143,25 +143,54 @@ TEST_F(UpdateNotificationServiceTest, ALauncherUpdateIsAnnouncedOncePerVersionAn
     EXPECT_EQ(platform.notifications->shown.size(), 2);
 }
 
-TEST_F(UpdateNotificationServiceTest, AFailedShowLeavesNoFlagSoTheNextRefreshTriesAgain)
+TEST_F(UpdateNotificationServiceTest, ANotificationNotShownLeavesNoFlagSoTheNextRefreshTriesAgain)
 {
     awaitTask(service().initialize());
-    platform.notifications->failing = true;
+    platform.notifications->outcome = NotificationOutcome::notShown;
     EXPECT_EQ(
         awaitFailure(service().handleSelfUpdateAvailable(launcherRelease(QStringLiteral("1.1.0")))),
-        QStringLiteral("Exception: notification service unavailable"));
+        QString());
     EXPECT_EQ(awaitFailure(service().notifyAppUpdateAvailable(
                   QStringLiteral("quill"), QStringLiteral("Quill"), QStringLiteral("1.3.0"))),
-              QStringLiteral("Exception: notification service unavailable"));
+              QString());
     EXPECT_TRUE(platform.preferences->values.isEmpty());
-    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(prompts, 1) << "the home screen is prompted whether or not a notification showed";
 
-    platform.notifications->failing = false;
+    platform.notifications->outcome = NotificationOutcome::shown;
     awaitTask(service().handleSelfUpdateAvailable(launcherRelease(QStringLiteral("1.1.0"))));
     awaitTask(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"),
                                                  QStringLiteral("1.3.0")));
     EXPECT_EQ(platform.notifications->shown.size(), 2);
-    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(platform.notifications->offered, 4);
+    EXPECT_EQ(prompts, 2);
+}
+
+// A notification service that did not answer may still show the notification: it is not handed
+// over again while the launcher runs, and, not flagged, it is after a restart.
+TEST_F(UpdateNotificationServiceTest, AnUnansweredNotificationIsNotHandedOverAgainInTheSameRun)
+{
+    awaitTask(service().initialize());
+    platform.notifications->outcome = NotificationOutcome::unanswered;
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        awaitTask(service().notifyAppUpdateAvailable(
+            QStringLiteral("quill"), QStringLiteral("Quill"), QStringLiteral("1.3.0")));
+        awaitTask(service().handleSelfUpdateAvailable(launcherRelease(QStringLiteral("1.1.0"))));
+    }
+    EXPECT_EQ(platform.notifications->offered, 2);
+    EXPECT_TRUE(platform.preferences->values.isEmpty());
+    EXPECT_EQ(prompts, 3);
+
+    // Another version is another update.
+    awaitTask(service().handleSelfUpdateAvailable(launcherRelease(QStringLiteral("1.2.0"))));
+    EXPECT_EQ(platform.notifications->offered, 3);
+
+    restart();
+    platform.notifications->outcome = NotificationOutcome::shown;
+    awaitTask(service().notifyAppUpdateAvailable(QStringLiteral("quill"), QStringLiteral("Quill"),
+                                                 QStringLiteral("1.3.0")));
+    EXPECT_EQ(platform.notifications->offered, 4);
+    EXPECT_EQ(platform.preferences->values.value(QStringLiteral("notified_app_update_quill_1.3.0")),
+              QVariant(true));
 }
 
 TEST_F(UpdateNotificationServiceTest, ABrokenPreferencesStoreFailsTheCaller)
