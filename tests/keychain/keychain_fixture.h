@@ -7,6 +7,7 @@
 #include "plugins/keychain_secure_store.h"
 #include "plugins/settings_preferences_store.h"
 #include "services/orvane_auth_service.h"
+#include "test_files.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -87,16 +88,15 @@ protected:
         return found;
     }
 
-    // Signs in with a keychain that refuses to save: the keychain's reason comes back, no session
-    // is kept, and no token is written anywhere, neither in a file nor in the message.
-    void expectSignInRefusedByTheKeychain()
+    // Signs in with a keychain that refuses to save: the keychain's reason comes back (one of
+    // `reasons`), no session is kept, and no token is written anywhere, neither in a file nor in
+    // the message.
+    void expectSignInRefusedByTheKeychain(const QStringList &reasons)
     {
         const auto message = awaitTask(auth().signInWithPassword(QStringLiteral("ada@example.com"),
                                                                  QStringLiteral("secret1")));
         ASSERT_TRUE(message.has_value());
-        EXPECT_TRUE(
-            message->startsWith(QStringLiteral("Exception: Could not save to the keychain: ")))
-            << message->toStdString();
+        EXPECT_TRUE(reasons.contains(*message)) << message->toStdString();
         EXPECT_FALSE(auth().isSignedIn());
         EXPECT_EQ(auth().email(), std::nullopt);
         ASSERT_EQ(account.issuedTokens.size(), 2);

@@ -85,7 +85,12 @@ TEST_F(LockedKeyringTest, StartUpGoesOnSignedOutAndSignInReturnsTheKeychainsReas
         << failure.toStdString();
     awaitTask(auth().initialize());
     EXPECT_FALSE(auth().isSignedIn());
-    expectSignInRefusedByTheKeychain();
+    // gnome-keyring refuses the locked keyring; KeePassXC's unlock dialog waits for a person.
+    expectSignInRefusedByTheKeychain(
+        {QStringLiteral("Exception: Could not save to the keychain: the keychain denied access. "
+                        "(Cannot create an item in a locked collection)"),
+         QStringLiteral("Exception: Could not save to the keychain: it did not answer within 3 "
+                        "seconds.")});
 }
 
 } // namespace
