@@ -40,14 +40,32 @@ void initializeToolkit()
     AccessibleEventFilter::install();
 }
 
-QCoro::Task<void> passOverFailure(QCoro::Task<void> step)
+// One line in the log for a start-up step that failed.
+void logStartUpFailure(const QString &step, const std::exception_ptr &failure)
 {
+    qWarning("Start-up: %s failed: %s", qPrintable(step), qPrintable(printedError(failure)));
+}
+
+// The step's service stays uninitialised and start-up goes on, so that the window gets its root.
+QCoro::Task<void> passOverFailure(QString step, QCoro::Task<void> task)
+{
+    std::exception_ptr failure;
     try {
-        co_await std::move(step);
-    } catch (const std::exception &) {
-        // The step's service stays uninitialised and start-up goes on, so the window gets its
-        // root. A plug-in that failed to register was logged then; nothing else is logged.
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (failure)
+        logStartUpFailure(step, failure);
+}
+
+// The root in `view`, the application's messenger on its window.
+void showRoot(QWidget *view, const AppStartSettings &settings)
+{
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ZivovuRedeApp(settings, view));
+    SnackBarMessenger::instance().setHost(view->window());
 }
 
 // Finishes or undoes the launcher's own update when a kill cut it short, before anything reads
@@ -70,19 +88,28 @@ void startOrvaneApp(QWidget *view, AppStartSettings settings)
 
 QCoro::Task<void> orvaneMain(QWidget *view, AppStartSettings settings)
 {
-    initializeToolkit();
+    try {
+        initializeToolkit();
+    } catch (...) {
+        // Without the host's application nothing can be shown.
+        logStartUpFailure(QStringLiteral("the toolkit"), std::current_exception());
+        co_return;
+    }
     QPointer<QWidget> target(view);
-    co_await passOverFailure(initDesktopWindow());
-    co_await passOverFailure(recoverSelfUpdate(settings.fileSystemRoot));
-    co_await passOverFailure(UpdateNotificationService::instance().initialize());
-    co_await passOverFailure(OrvaneAuthService::instance().initialize());
+    co_await passOverFailure(QStringLiteral("the window"), initDesktopWindow());
+    co_await passOverFailure(QStringLiteral("the recovery of an interrupted self-update"),
+                             recoverSelfUpdate(settings.fileSystemRoot));
+    co_await passOverFailure(QStringLiteral("the notification service"),
+                             UpdateNotificationService::instance().initialize());
+    co_await passOverFailure(QStringLiteral("the stored session"),
+                             OrvaneAuthService::instance().initialize());
     if (!target)
         co_return;
-
-    auto *layout = new QVBoxLayout(target);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ZivovuRedeApp(settings, target));
-    SnackBarMessenger::instance().setHost(target->window());
+    try {
+        showRoot(target, settings);
+    } catch (...) {
+        logStartUpFailure(QStringLiteral("showing the root"), std::current_exception());
+    }
 }
 
 ZivovuRedeApp::ZivovuRedeApp(AppStartSettings settings, QWidget *parent) : QWidget(parent)

@@ -19,8 +19,9 @@ void startOrvaneApp(QWidget *view, AppStartSettings settings = {});
 // The start-up sequence, each step awaited before the next: the toolkit with the dark theme on the
 // whole application, the window (its ready callback runs alongside the later steps), the recovery
 // of a self-update that a kill cut short, the notification service, the stored session, and
-// finally the root in `view`. A step that fails (its plug-in missing or broken) is passed over, so
-// the window always gets its root.
+// finally the root in `view`, which shows the sign-in screen unless a session was loaded. Never
+// fails: a step that fails (its plug-in missing or broken) is logged in one line and passed over,
+// so the window always gets its root.
 QCoro::Task<void> orvaneMain(QWidget *view, AppStartSettings settings);
 
 // The root of the user interface, in the dark theme that start-up applied: English (United

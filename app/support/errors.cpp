@@ -72,3 +72,14 @@ QString printedError(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
 }
+
+QString printedError(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return printedError(error);
+    } catch (...) {
+        return QStringLiteral("an error of unknown kind");
+    }
+}

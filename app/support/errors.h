@@ -98,3 +98,5 @@ public:
 
 // The printed form of any exception: what() of ours, or of the standard library.
 QString printedError(const std::exception &error);
+// The printed form of whatever was thrown; a text that says so for what is not an exception.
+QString printedError(const std::exception_ptr &failure);

@@ -28,6 +28,8 @@ public:
     QCoro::Task<void> focus() override;
 
     QStringList calls;
+    // Every call whose log entry starts with this fails (after it was logged); none when empty.
+    QString failingCall;
     bool fullScreen = false;
     bool maximized = false;
     bool minimized = false;
@@ -37,4 +39,7 @@ public:
     bool maximizable = true;
     QSize size;
     QString title;
+
+private:
+    void record(const QString &call);
 };

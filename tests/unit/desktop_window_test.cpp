@@ -111,3 +111,53 @@ TEST(DesktopWindow, CompletesWithoutWaitingForTheReadyCallback)
     EXPECT_TRUE(QTest::qWaitFor([&window] { return window->focused; }));
     EXPECT_TRUE(window->visible);
 }
+
+namespace {
+
+QStringList &logLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+} // namespace
+
+// A window manager that fails on the way still brings the window up: a failed preparation fails
+// the call (start-up logs it), a failed lock is logged in one line by the ready callback.
+TEST(DesktopWindow, AFailureOnTheWayStillBringsTheWindowUp)
+{
+    const struct
+    {
+        const char *name;
+        QString failingCall;
+        QString failure;
+        QStringList log;
+    } cases[] = {
+        {"the centring",
+         QStringLiteral("center"),
+         QStringLiteral("Bad state: the window manager refused center"),
+         {}},
+        {"the lock against zooming",
+         QStringLiteral("setMaximizable"),
+         QString(),
+         {QStringLiteral("Start-up: the window failed: Bad state: the window manager refused "
+                         "setMaximizable(0)")}},
+    };
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) {
+            logLines().append(line);
+        });
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        logLines().clear();
+        PlatformFakes fakes;
+        FakeWindowManager &window = *fakes.windowManager;
+        window.failingCall = testCase.failingCall;
+
+        EXPECT_EQ(awaitFailure(initDesktopWindow()), testCase.failure);
+        EXPECT_TRUE(QTest::qWaitFor([&window] { return window.focused; }));
+        EXPECT_TRUE(window.visible);
+        EXPECT_EQ(logLines(), testCase.log);
+    }
+    qInstallMessageHandler(previous);
+}

@@ -117,13 +117,28 @@ TEST_F(StartupTest, EachStepInTurnThenTheRootWhileTheWindowIsStillComingUp)
     EXPECT_FALSE(window->maximizable);
 }
 
-TEST_F(StartupTest, AStepWhosePluginIsMissingIsPassedOver)
+QStringList &logLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+TEST_F(StartupTest, AStepWhosePluginIsMissingIsLoggedInOneLineAndPassedOver)
 {
     PlatformRegistry::instance().setNotifications(nullptr);
+    logLines().clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) {
+            logLines().append(line);
+        });
 
     awaitTask(orvaneMain(&view, {}));
+    qInstallMessageHandler(previous);
 
     EXPECT_EQ(journal, (QStringList{QStringLiteral("window"), QStringLiteral("session")}));
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral(
+                              "Start-up: the notification service failed: Bad state: The "
+                              "desktop notifications plug-in is not registered.")});
     EXPECT_NE(view.findChild<SignInScreen *>(), nullptr);
     // Start-up's last step, held at the window's gate, runs to its end.
     window->gate.start(0);
