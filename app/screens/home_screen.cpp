@@ -14,15 +14,19 @@
 
 namespace {
 
-// A sign-out whose stored session could not be removed says why on the snack bar; the auth service
-// has left the session as the stores hold it.
+// A sign-out whose stored session could not be removed says why on the snack bar, as it turned
+// out: still signed in while the stored access token is there, else signed out with part of the
+// session left in the stores.
 QCoro::Task<> signOutShowingFailure()
 {
     try {
         co_await OrvaneAuthService::instance().signOut();
     } catch (const std::exception &failure) {
-        SnackBarMessenger::instance().show(QStringLiteral("Could not sign out: ") +
-                                           printedError(failure));
+        const QString outcome = OrvaneAuthService::instance().isSignedIn()
+                                    ? QStringLiteral("Could not sign out: ")
+                                    : QStringLiteral("Signed out, but part of the session could "
+                                                     "not be removed from this computer: ");
+        SnackBarMessenger::instance().show(outcome + printedError(failure));
     }
 }
 

@@ -164,26 +164,52 @@ TEST_F(HomeScreenTest, ConfirmedSignOutEndsTheSession)
     EXPECT_FALSE(platform.secureStore->values.contains(OrvaneAuthService::accessTokenKey));
 }
 
-TEST_F(HomeScreenTest, ASignOutTheKeychainRefusesSaysWhyAndKeepsTheSession)
+// A sign-out whose stored session the keychain will not remove says what happened: with the
+// access token still stored the user stays signed in; with it gone the next start finds no
+// session, so the user is signed out, and told what was left behind.
+TEST_F(HomeScreenTest, ASignOutTheKeychainRefusesSaysWhatHappened)
 {
-    createScreen();
-    ASSERT_TRUE(eventually([&] { return listShown(); }));
-    platform.secureStore->removalRefusedFor = {OrvaneAuthService::accessTokenKey};
+    const QString refused = QStringLiteral(
+        "Exception: Could not remove from the keychain: The keychain's prompt was dismissed.");
+    const struct
+    {
+        const char *name;
+        QString keptKey;
+        QString message;
+        bool signedIn;
+    } cases[] = {
+        {"sign_out_refused", OrvaneAuthService::accessTokenKey,
+         QStringLiteral("Could not sign out: ") + refused, true},
+        {"sign_out_partly_refused", OrvaneAuthService::refreshTokenKey,
+         QStringLiteral("Signed out, but part of the session could not be removed from this "
+                        "computer: ") +
+             refused,
+         false},
+    };
+    for (const auto &testCase : cases) {
+        signIn();
+        createScreen();
+        ASSERT_TRUE(eventually([&] { return listShown(); })) << testCase.name;
+        platform.secureStore->removalRefusedFor = {testCase.keptKey};
 
-    QTest::mouseClick(view()->header()->signOutButton(), Qt::LeftButton);
-    ASSERT_NE(view()->openDialog(), nullptr);
-    QTest::mouseClick(view()->openDialog()->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(view()->header()->signOutButton(), Qt::LeftButton);
+        ASSERT_NE(view()->openDialog(), nullptr) << testCase.name;
+        QTest::mouseClick(view()->openDialog()->confirmButton(), Qt::LeftButton);
 
-    ASSERT_TRUE(
-        eventually([&] { return !SnackBarMessenger::instance().currentMessage().isEmpty(); }));
-    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(),
-              QStringLiteral("Could not sign out: Exception: Could not remove from the keychain: "
-                             "The keychain's prompt was dismissed."));
-    EXPECT_TRUE(OrvaneAuthService::instance().isSignedIn());
-    EXPECT_TRUE(platform.secureStore->values.contains(OrvaneAuthService::accessTokenKey));
-    EXPECT_TRUE(view()->cardList()->isVisible());
-    shot(QStringLiteral("sign_out_refused"));
-    SnackBarMessenger::instance().hide();
+        ASSERT_TRUE(eventually([&] {
+            return !SnackBarMessenger::instance().currentMessage().isEmpty();
+        })) << testCase.name;
+        EXPECT_EQ(SnackBarMessenger::instance().currentMessage(), testCase.message)
+            << testCase.name;
+        EXPECT_EQ(OrvaneAuthService::instance().isSignedIn(), testCase.signedIn) << testCase.name;
+        EXPECT_TRUE(platform.secureStore->values.contains(testCase.keptKey)) << testCase.name;
+        shot(QString::fromLatin1(testCase.name));
+        SnackBarMessenger::instance().hide();
+        // The screen of the next case awaits its own refresh.
+        ASSERT_TRUE(eventually([&] { return !screen->controller().loading(); }));
+        delete screen;
+        screen = nullptr;
+    }
 }
 
 TEST_F(HomeScreenTest, TheCardsActOnTheController)
