@@ -136,8 +136,12 @@ TEST_F(ProgramTest, SignUpVerifyInstallAnUpdateAndFindTheSessionAfterARestart)
 
     // Sign up, then verify with the emailed code.
     signUpAndVerify(*driver, site, email, password, [&](const QString &step) {
-        // The field holds the password as typed, every character of it.
         if (step == QLatin1String("sign-up")) {
+            // A slip of the keyboard, taken back with Backspace.
+            driver->type(QStringLiteral("Email"), QStringLiteral("xyz"));
+            driver->type(QStringLiteral("Email"), QStringLiteral("\b\b\b"));
+            EXPECT_TRUE(driver->texts().contains(email));
+            // The field holds the password as typed, every character of it.
             EXPECT_TRUE(driver->texts().contains(password));
         }
         driver->grab(screenshotPath(

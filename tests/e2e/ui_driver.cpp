@@ -90,10 +90,15 @@ QWidget *findWidget(const QString &path, bool textField = false)
 
 // One key press per character, carrying the character as its text, as a keyboard layout or an
 // input method hands it over: any Unicode text, also beyond Latin-1 and beyond 16 bits
-// (QTest::keyClicks types only Latin-1).
+// (QTest::keyClicks types only Latin-1). A control character is its key: "\b" is Backspace,
+// "\x1b" Escape, "\x7f" Delete.
 void typeText(QWidget *widget, const QString &text)
 {
     for (const char32_t codePoint : text.toUcs4()) {
+        if (codePoint < 0x20 || codePoint == 0x7f) {
+            QTest::keyClick(widget, char(codePoint));
+            continue;
+        }
         const QString character = QString::fromUcs4(&codePoint, 1);
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, character, Qt::NoModifier);
     }
