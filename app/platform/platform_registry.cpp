@@ -86,8 +86,3 @@ std::shared_ptr<QuitRequests> PlatformRegistry::quitRequestsIfRegistered() const
 {
     return _quitRequests;
 }
-
-void PlatformRegistry::clear()
-{
-    *this = PlatformRegistry();
-}

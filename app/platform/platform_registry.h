@@ -38,9 +38,6 @@ public:
     // None when the host handles no quit requests.
     std::shared_ptr<QuitRequests> quitRequestsIfRegistered() const;
 
-    // Forgets every registration (a test's clean slate).
-    void clear();
-
 private:
     PlatformRegistry() = default;
 

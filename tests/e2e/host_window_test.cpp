@@ -4,6 +4,7 @@
 #include "platform/platform_registry.h"
 #include "platform/quit_requests.h"
 #include "platform/screen_info.h"
+#include "platform_fakes.h"
 #include "plugins/qt_window_manager.h"
 
 #include <QApplication>
@@ -87,9 +88,9 @@ protected:
              {QStandardPaths::GenericDataLocation, QStandardPaths::GenericConfigLocation})
             QDir(QStandardPaths::writableLocation(location) + QStringLiteral("/Orvane Labs"))
                 .removeRecursively();
-        PlatformRegistry::instance().clear();
+        PlatformFakes::clearRegistry();
     }
-    void TearDown() override { PlatformRegistry::instance().clear(); }
+    void TearDown() override { PlatformFakes::clearRegistry(); }
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "fake_account_service.h"
 #include "platform/app_preferences_store.h"
 #include "platform/platform_registry.h"
+#include "platform_fakes.h"
 #include "plugins/keychain_secure_store.h"
 #include "plugins/settings_preferences_store.h"
 #include "services/orvane_auth_service.h"
@@ -61,7 +62,7 @@ protected:
     void TearDown() override
     {
         qInstallMessageHandler(_previousHandler);
-        PlatformRegistry::instance().clear();
+        PlatformFakes::clearRegistry();
     }
 
     static OrvaneAuthService &auth() { return OrvaneAuthService::instance(); }

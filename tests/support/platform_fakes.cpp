@@ -33,5 +33,18 @@ PlatformFakes::PlatformFakes()
 
 PlatformFakes::~PlatformFakes()
 {
-    PlatformRegistry::instance().clear();
+    clearRegistry();
+}
+
+void PlatformFakes::clearRegistry()
+{
+    PlatformRegistry &registry = PlatformRegistry::instance();
+    registry.setNotifications(nullptr);
+    registry.setScreenInfo(nullptr);
+    registry.setPreferences(nullptr);
+    registry.setUrlLauncher(nullptr);
+    registry.setWindowManager(nullptr);
+    registry.setSecureStore(nullptr);
+    registry.setAppSupportDirectory(nullptr);
+    registry.setQuitRequests(nullptr);
 }

@@ -16,6 +16,9 @@ public:
     PlatformFakes();
     ~PlatformFakes();
 
+    // Forgets every registration of the platform registry, the fakes' and the host's.
+    static void clearRegistry();
+
     std::shared_ptr<FakePreferencesStore> preferences = std::make_shared<FakePreferencesStore>();
     std::shared_ptr<FakeSecureStore> secureStore = std::make_shared<FakeSecureStore>();
     std::shared_ptr<FakeNotifications> notifications = std::make_shared<FakeNotifications>();
