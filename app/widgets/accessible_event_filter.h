@@ -15,8 +15,8 @@
 // once it shows, and the burst of changes of a list being built makes them drop what they were
 // about to say (a snack bar's message).
 //
-// Installed once by start-up, before the first window is shown; a handler installed earlier (a
-// test's recorder) receives the corrected events instead of the bridge.
+// Installed once by start-up, before the first window is shown; a handler installed before it
+// receives the corrected events in place of the bridge, as Qt's chain of handlers has it.
 class AccessibleEventFilter
 {
 public:
