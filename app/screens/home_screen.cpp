@@ -2,7 +2,6 @@
 
 #include "platform/platform_registry.h"
 #include "platform/url_launcher.h"
-#include "screens/home/confirm_dialog.h"
 #include "screens/home/home_view.h"
 #include "services/orvane_auth_service.h"
 #include "services/update_notification_service.h"

@@ -18,6 +18,13 @@ bool isWindowReason(Qt::FocusReason reason)
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
+// The focus left `widget` for another window (a dialog opening over it), to which it returns.
+bool leftForAnotherWindow(const QWidget *widget)
+{
+    const QWidget *next = QApplication::focusWidget();
+    return next && next->window() != widget->window();
+}
+
 } // namespace
 
 KeyboardFocus::KeyboardFocus(QObject *parent) : QObject(parent) {}
@@ -55,6 +62,8 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
     if (!widget || isWindowReason(reason))
         return false;
     if (!focusIn) {
+        if (leftForAnotherWindow(widget))
+            return false;
         _handedOn = isTabReason(reason) && (!widget->isEnabled() || !widget->isVisible());
         _show(widget, false);
         return false;

@@ -7,7 +7,8 @@ class QWidget;
 
 // Shows where the keyboard focus is to keyboard users only. A control shows its focus look while
 // its focus came from the keyboard (Tab, Shift+Tab or a shortcut), never after a click or a move
-// by the program, so a clicked button does not look hovered. Qt hands the focus of a control that
+// by the program, so a clicked button does not look hovered; focus that goes to another window (a
+// dialog) and comes back keeps its look. Qt hands the focus of a control that
 // is disabled or hidden on to the next one as if Tab had been pressed: that focus shows no look
 // either, and action controls drop such focus instead (releaseIfUnusable), so that Enter or Space
 // never starts an action the user did not choose.

@@ -279,6 +279,12 @@ OrvaneTheme OrvaneTheme::dark()
     theme.scrollCrossAxisMargin = 6;
     theme.scrollMainAxisMargin = 8;
 
+    theme.dialogFill = QColor(0xFF141416);
+    theme.dialogBorder = QColor(outline);
+    theme.dialogRadius = 28;
+    theme.dialogWidth = 420;
+    theme.scrim = QColor(0, 0, 0, 138); // black at 54 %
+
     theme.fieldFill = QColor(surface);
     theme.fieldRadius = 12;
     theme.fieldBorder = QColor(outline);

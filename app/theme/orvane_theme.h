@@ -104,6 +104,13 @@ public:
     int scrollCrossAxisMargin = 0; // from the edge, across the scroll direction
     int scrollMainAxisMargin = 0;  // from each end, along it
 
+    // A dialog: a panel over the page, which a scrim dims.
+    QColor dialogFill;
+    QColor dialogBorder;
+    int dialogRadius = 0;
+    int dialogWidth = 0;
+    QColor scrim;
+
     QColor fieldFill;
     int fieldRadius = 0;
     QColor fieldBorder;

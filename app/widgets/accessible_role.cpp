@@ -8,28 +8,14 @@ namespace {
 
 constexpr const char *roleProperty = "orvaneAccessibleRole";
 constexpr const char *decorativeProperty = "orvaneDecorative";
-constexpr const char *behindModalProperty = "orvaneBehindModal";
 
-// A widget of ours as screen readers see it: its role, a dialog's modal state, and only the
-// children that carry meaning.
+// A widget of ours as screen readers see it: its role, and only the children that carry meaning.
 class RoleAccessible : public QAccessibleWidget
 {
 public:
     explicit RoleAccessible(QWidget *widget)
         : QAccessibleWidget(widget, QAccessible::Role(widget->property(roleProperty).toInt()))
     {
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        if (role() == QAccessible::Dialog)
-            state.modal = true;
-        if (AccessibleRole::isBehindModal(widget())) {
-            state.invisible = true;
-            state.focusable = false;
-        }
-        return state;
     }
 
     // A button presented as something else (a link) still presses.
@@ -72,8 +58,6 @@ private:
     QList<QWidget *> _children() const
     {
         QList<QWidget *> children;
-        if (AccessibleRole::isBehindModal(widget()))
-            return children;
         for (QObject *object : widget()->children()) {
             auto *child = qobject_cast<QWidget *>(object);
             if (child && !child->isWindow() && !child->property(decorativeProperty).toBool())
@@ -117,19 +101,4 @@ void AccessibleRole::setName(QWidget *widget, const QString &name)
 void AccessibleRole::setDecorative(QWidget *widget)
 {
     widget->setProperty(decorativeProperty, true);
-}
-
-void AccessibleRole::setBehindModal(QWidget *page, bool behind)
-{
-    if (isBehindModal(page) == behind)
-        return;
-    page->setProperty(behindModalProperty, behind);
-    // Screen readers hear that the page went out of sight, or came back.
-    QAccessibleEvent event(page, behind ? QAccessible::ObjectHide : QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&event);
-}
-
-bool AccessibleRole::isBehindModal(const QWidget *page)
-{
-    return page->property(behindModalProperty).toBool();
 }

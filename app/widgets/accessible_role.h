@@ -6,18 +6,17 @@ class QWidget;
 
 // What screen readers are told about the launcher's own widgets, which Qt would otherwise describe
 // as plain fillers or window frames: an application card is a group named after its application,
-// a status chip a text, the confirmation overlay a modal dialog, a snack bar a notification.
+// a status chip a text, a snack bar a notification.
 //
 //   AccessibleRole::set(this, QAccessible::Grouping); // in the constructor, before anything else
 //   setAccessibleName(entry.name);
 //
-// A widget with a role set here also leaves out of its children those marked decorative, and can
-// be put out of reach while a modal dialog covers it.
+// A widget with a role set here also leaves out of its children those marked decorative.
 class AccessibleRole
 {
 public:
     // Qt describes a widget once, when it is first asked about: call this in the widget's
-    // constructor, before it is shown. A dialog is reported modal.
+    // constructor, before it is shown.
     static void set(QWidget *widget, QAccessible::Role role);
 
     // Names a widget for screen readers. Widgets rebuilt at every change of their state are named
@@ -27,9 +26,4 @@ public:
     // A picture whose meaning its parent's name already carries (an application's icon in its
     // card): left out of the children of a parent whose role is set here.
     static void setDecorative(QWidget *widget);
-
-    // While `behind` is true, the page and everything in it are out of screen readers' reach: a
-    // modal dialog covers it. The page needs a role set here.
-    static void setBehindModal(QWidget *page, bool behind);
-    static bool isBehindModal(const QWidget *page);
 };

@@ -133,9 +133,9 @@ class Screen:
         check(node is not None, f"no {role} named {name!r} within {seconds} s")
         return node
 
-    def controls(self):
-        """The showing controls Tab can reach: focusable and enabled."""
-        return [node for node, _ in self.nodes()
+    def controls(self, root=None):
+        """The showing controls Tab can reach under root: focusable and enabled."""
+        return [node for node, _ in self.nodes(root)
                 if self.has(node, self.pyatspi.STATE_FOCUSABLE)
                 and self.has(node, self.pyatspi.STATE_SENSITIVE)]
 
@@ -230,20 +230,21 @@ NAMELESS_FORBIDDEN = {"push button", "toggle button", "image", "icon", "check bo
                       "scroll bar", "dialog", "notification", "grouping", "progress bar"}
 
 
-def check_screen(screen, title):
-    """Roles and names of a screen's controls, and the order Tab visits them in."""
-    controls = screen.controls()
+def check_screen(screen, title, root=None):
+    """Roles and names of a screen's controls (of a window's: root), and the order Tab visits
+    them in."""
+    controls = screen.controls(root)
     check(controls, f"{title}: no control Tab can reach")
     for node in controls:
         role = node.getRoleName()
         check(role not in ("unknown", "invalid", "filler", "panel"),
               f"{title}: the control {node.name!r} has the role {role!r}")
         check(node.name.strip(), f"{title}: a {role} has no name")
-    for node, _ in screen.nodes():
+    for node, _ in screen.nodes(root):
         role = node.getRoleName()
         check(node.name.strip() or role not in NAMELESS_FORBIDDEN,
               f"{title}: a nameless {role} is exposed")
-    buttons = [node.name for node, _ in screen.nodes() if node.getRoleName() == "push button"]
+    buttons = [node.name for node, _ in screen.nodes(root) if node.getRoleName() == "push button"]
     repeated = sorted({name for name in buttons if buttons.count(name) > 1})
     check(not repeated, f"{title}: several buttons are named {repeated}")
 
@@ -358,28 +359,33 @@ def install_from_the_keyboard(screen):
 
 
 def sign_out_dialog(screen):
-    """The dialog is modal, read text first, with the page out of reach; Escape returns to Sign
-    out, confirming goes to the sign-in screen's first field."""
+    """The dialog is a modal window of its own, the active one, read text first; Tab never leaves
+    it; Escape returns to Sign out, confirming goes to the sign-in screen's first field."""
     screen.press("Sign out")
     dialog = screen.wait_for("dialog", "Sign out?")
     if dialog is None:
         return
-    check(screen.has(dialog, screen.pyatspi.STATE_MODAL), "the dialog is not modal")
+    check(dialog.parent == screen.app, "the dialog is not a window of its own")
+    frame = next((node for node, _ in screen.nodes() if node.getRoleName() == "frame"), None)
+    check(screen.has(dialog, screen.pyatspi.STATE_ACTIVE)
+          and not screen.has(frame, screen.pyatspi.STATE_ACTIVE),
+          "the dialog is not the active window over the page")
     inside = [(node.getRoleName(), node.name) for node, _ in screen.nodes(dialog)]
     message = ("label", "You will need to sign in again to manage Zivovurede installs.")
     check(message in inside and inside.index(message) < inside.index(("push button", "Cancel")),
           f"the dialog reads {inside}")
-    outside = [(node.getRoleName(), node.name) for node, _ in screen.nodes()
-               if node.name and node.getRoleName() not in ("frame", "dialog")
-               and (node.getRoleName(), node.name) not in inside]
-    check(not outside, f"the page behind the dialog can be reached: {outside[:6]}")
-    check_screen(screen, "sign-out dialog")
+    screen.wait_for_focus("Cancel")  # the safe answer
+    # Tab goes round the dialog's own controls only.
+    check_screen(screen, "sign-out dialog", dialog)
+    around = [screen.tab() for _ in range(4)]
+    check(set(around) == {"Cancel", "Sign out"}, f"Tab left the dialog: {around}")
 
     screen.key("Escape")
     wait_until(lambda: screen.find("dialog", "Sign out?") is None, SCREEN_LIMIT, screen.pump)
     screen.wait_for_focus("Sign out")
     screen.key("Return")
     screen.wait_for("dialog", "Sign out?")
+    screen.wait_for_focus("Cancel")
     screen.press("Sign out")
     screen.wait_for("label", "Sign in to Orvane Core")
     screen.wait_for_focus("Email")

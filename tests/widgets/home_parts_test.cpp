@@ -3,11 +3,13 @@
 #include "screens/home/confirm_dialog.h"
 #include "screens/home/home_header.h"
 #include "screens/home/self_update_banner.h"
+#include "theme/keyboard_focus.h"
 #include "theme/orvane_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
 
+#include "dialog_answers.h"
 #include "theme_screenshot.h"
 
 #include <QAbstractButton>
@@ -37,58 +39,53 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
     QWidget window;
     QVBoxLayout *layout = nullptr;
 };
 
-struct DialogCase
+// Waits for a dialog's answer in the background; `answer` holds it once the dialog has closed.
+QCoro::Task<> ask(QWidget *window, bool dismissible, std::optional<bool> &answer)
 {
-    bool dismissible;
-    const char *how;
-    std::optional<std::optional<bool>> result; // none: still open
-};
+    const ConfirmDialog::Texts texts{
+        QStringLiteral("Sign out?"),
+        QStringLiteral("You will need to sign in again to manage Zivovurede installs."),
+        QStringLiteral("Cancel"), QStringLiteral("Sign out")};
+    answer = co_await ConfirmDialog::ask(window, texts, dismissible);
+}
 
 TEST_F(HomePartsTest, DialogClosesByItsRules)
 {
-    const std::vector<DialogCase> cases = {
-        {true, "escape", std::optional<bool>()},
-        {true, "outside", std::optional<bool>()},
-        {true, "cancel", std::optional<bool>(false)},
-        {true, "confirm", std::optional<bool>(true)},
-        {true, "space", std::optional<bool>(false)},
-        {false, "escape", std::nullopt},
-        {false, "outside", std::nullopt},
-        {false, "cancel", std::optional<bool>(false)},
-        {false, "confirm", std::optional<bool>(true)},
-        {false, "space", std::optional<bool>(false)},
+    struct Case
+    {
+        bool dismissible;
+        DialogAnswer how;
+        std::optional<bool> answer; // none: still open
+    };
+    const std::vector<Case> cases = {
+        {true, DialogAnswer::escape, false},          {true, DialogAnswer::outside, false},
+        {true, DialogAnswer::cancel, false},          {true, DialogAnswer::space, false},
+        {true, DialogAnswer::confirm, true},          {false, DialogAnswer::escape, std::nullopt},
+        {false, DialogAnswer::outside, std::nullopt}, {false, DialogAnswer::cancel, false},
+        {false, DialogAnswer::space, false},          {false, DialogAnswer::confirm, true},
     };
     show();
-    for (const DialogCase &c : cases) {
-        const ConfirmDialog::Texts texts{
-            QStringLiteral("Sign out?"),
-            QStringLiteral("You will need to sign in again to manage Zivovurede installs."),
-            QStringLiteral("Cancel"), QStringLiteral("Sign out")};
-        QPointer<ConfirmDialog> dialog = new ConfirmDialog(&window, texts, c.dismissible);
-        std::optional<std::optional<bool>> result;
-        QObject::connect(dialog, &ConfirmDialog::finished,
-                         [&](std::optional<bool> answer) { result = answer; });
-        const std::string how = c.how;
-        if (how == "escape")
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        else if (how == "outside")
-            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(10, 10));
-        else if (how == "cancel")
-            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        else if (how == "space") // on the button the dialog opened with
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        else
-            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        EXPECT_EQ(result, c.result) << c.how << " dismissible " << c.dismissible;
-        EXPECT_EQ(dialog && dialog->isVisible(), !c.result.has_value()) << c.how;
-        if (dialog)
-            delete dialog;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << describe(c.how) << ", dismissible " << c.dismissible);
+        std::optional<bool> answer;
+        ask(&window, c.dismissible, answer);
+        QDialog *dialog = awaitDialog(&window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+        answerDialog(dialog, c.how);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(openDialog(&window) != nullptr, !c.answer.has_value());
+        if (!c.answer) // only its buttons close it
+            answerDialog(dialog, DialogAnswer::cancel);
+        EXPECT_EQ(openDialog(&window), nullptr);
     }
 }
 
@@ -97,18 +94,25 @@ TEST_F(HomePartsTest, DialogKeepsKeyboardFocusInside)
     auto *outside = new QPushButton(QStringLiteral("Behind"));
     layout->addWidget(outside);
     show();
-    auto *dialog = new ConfirmDialog(&window,
-                                     {QStringLiteral("T"), QStringLiteral("M"),
-                                      QStringLiteral("Later"), QStringLiteral("Update now")},
-                                     false);
-    EXPECT_TRUE(dialog->cancelButton()->hasFocus()) << "the safe answer";
-    QTest::keyClick(dialog->cancelButton(), Qt::Key_Tab);
-    EXPECT_TRUE(dialog->confirmButton()->hasFocus());
-    QTest::keyClick(dialog->confirmButton(), Qt::Key_Tab);
-    EXPECT_TRUE(dialog->cancelButton()->hasFocus());
-    QTest::keyClick(dialog->cancelButton(), Qt::Key_Backtab);
-    EXPECT_TRUE(dialog->confirmButton()->hasFocus());
-    delete dialog;
+    outside->clearFocus();
+    outside->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(KeyboardFocus::isShown(outside));
+    std::optional<bool> answer;
+    ask(&window, false, answer);
+    QDialog *dialog = awaitDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    const QList<QPushButton *> buttons = dialogButtons(dialog);
+    ASSERT_EQ(QApplication::focusWidget(), buttons.first()) << "the safe answer";
+    EXPECT_TRUE(KeyboardFocus::isShown(buttons.first())) << "the keyboard opened it";
+    for (const QPushButton *expected : {buttons.last(), buttons.first(), buttons.last()}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), buttons.first());
+    answerDialog(dialog, DialogAnswer::cancel);
+    EXPECT_EQ(QApplication::focusWidget(), outside) << "the focus is back where it was";
+    EXPECT_TRUE(KeyboardFocus::isShown(outside));
 }
 
 TEST_F(HomePartsTest, HeaderShowsRefreshingAndEmail)

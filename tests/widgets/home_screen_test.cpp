@@ -2,7 +2,6 @@
 
 #include "screens/home/app_card.h"
 #include "screens/home/card_list.h"
-#include "screens/home/confirm_dialog.h"
 #include "screens/home/home_header.h"
 #include "screens/home/home_view.h"
 #include "screens/home/self_update_banner.h"
@@ -14,6 +13,7 @@
 #include "widgets/snack_bar_messenger.h"
 
 #include "await_task.h"
+#include "dialog_answers.h"
 #include "fake_tool.h"
 #include "loopback_site.h"
 #include "platform_fakes.h"
@@ -68,8 +68,8 @@ protected:
     {
         // A dialog left open is answered "no", and the answer, which reaches the coroutine
         // awaiting it through a queued connection, is delivered before the screen goes.
-        if (ConfirmDialog *dialog = screen ? screen->view()->openDialog() : nullptr)
-            dialog->cancelButton()->click();
+        if (QDialog *dialog = openDialog(&window))
+            dialog->reject();
         QCoreApplication::processEvents();
         delete screen;
         UpdateNotificationService::resetInstance();
@@ -156,8 +156,8 @@ TEST_F(HomeScreenTest, ConfirmedSignOutEndsTheSession)
                      [&] { ++authChanges; });
 
     QTest::mouseClick(view()->header()->signOutButton(), Qt::LeftButton);
-    ASSERT_NE(view()->openDialog(), nullptr);
-    QTest::mouseClick(view()->openDialog()->confirmButton(), Qt::LeftButton);
+    ASSERT_NE(awaitDialog(&window), nullptr);
+    answerDialog(openDialog(&window), DialogAnswer::confirm);
 
     ASSERT_TRUE(eventually([&] { return authChanges == 1; }));
     EXPECT_FALSE(OrvaneAuthService::instance().isSignedIn());
@@ -193,8 +193,8 @@ TEST_F(HomeScreenTest, ASignOutTheKeychainRefusesSaysWhatHappened)
         platform.secureStore->removalRefusedFor = {testCase.keptKey};
 
         QTest::mouseClick(view()->header()->signOutButton(), Qt::LeftButton);
-        ASSERT_NE(view()->openDialog(), nullptr) << testCase.name;
-        QTest::mouseClick(view()->openDialog()->confirmButton(), Qt::LeftButton);
+        ASSERT_NE(awaitDialog(&window), nullptr) << testCase.name;
+        answerDialog(openDialog(&window), DialogAnswer::confirm);
 
         ASSERT_TRUE(eventually([&] {
             return !SnackBarMessenger::instance().currentMessage().isEmpty();
@@ -234,14 +234,14 @@ TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVers
 {
     site.route("GET", "/downloads/orvane-core/latest.json", SiteResponse::json(launcherRelease));
     createScreen();
-    ASSERT_TRUE(eventually([&] { return view()->openDialog() != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return openDialog(&window) != nullptr; }));
 
     // The dialog opens while the refresh goes on; the banner comes with the refresh's end.
     ASSERT_TRUE(eventually([&] { return view()->selfUpdateBanner()->isVisible(); }));
     EXPECT_EQ(view()->selfUpdateBanner()->message(),
               QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."));
-    ConfirmDialog *dialog = view()->openDialog();
-    EXPECT_EQ(dialog->accessibleName(), QStringLiteral("Update Orvane Core?"));
+    QDialog *dialog = awaitDialog(&window);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Update Orvane Core?"));
     QStringList texts;
     for (const QLabel *label : dialog->findChildren<QLabel *>())
         texts.append(label->accessibleName());
@@ -252,14 +252,14 @@ TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVers
     EXPECT_EQ(platform.notifications->shown.size(), 1);
     shot(QStringLiteral("self_update_dialog"));
 
-    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(eventually([&] { return view()->openDialog() == nullptr; }));
+    answerDialog(dialog, DialogAnswer::cancel);
+    ASSERT_EQ(openDialog(&window), nullptr);
 
     // Neither a click on the launcher notification nor a later refresh offers 1.1.0 again.
     platform.notifications->click(0);
     awaitTask(screen->controller().refresh());
     QTest::qWait(50);
-    EXPECT_EQ(view()->openDialog(), nullptr);
+    EXPECT_EQ(openDialog(&window), nullptr);
     EXPECT_EQ(platform.windowManager->calls,
               QStringList({QStringLiteral("show"), QStringLiteral("focus")}));
     EXPECT_TRUE(view()->selfUpdateBanner()->isVisible());
@@ -274,9 +274,9 @@ TEST_F(HomeScreenTest, TheDialogOpensFromTheControllersReleaseWhileTheRefreshSti
     late.delay = 1min;
     site.route("GET", "/downloads/quill/latest.json", late);
     createScreen();
-    ASSERT_TRUE(eventually([&] { return view()->openDialog() != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return openDialog(&window) != nullptr; }));
     EXPECT_TRUE(screen->controller().loading());
-    QTest::mouseClick(view()->openDialog()->cancelButton(), Qt::LeftButton);
+    answerDialog(awaitDialog(&window), DialogAnswer::cancel);
 }
 
 TEST_F(HomeScreenTest, DisposalDuringARefreshDetachesThePromptAndTheRefreshCompletesUnseen)

@@ -1,7 +1,6 @@
 #include "screens/home/app_card.h"
 #include "screens/home/app_icon.h"
 #include "screens/home/card_list.h"
-#include "screens/home/confirm_dialog.h"
 #include "screens/home/error_state.h"
 #include "screens/home/home_header.h"
 #include "screens/home/home_view.h"
@@ -14,6 +13,7 @@
 #include "widgets/orvane_status_chip.h"
 
 #include "accessible_tree.h"
+#include "dialog_answers.h"
 #include "theme_screenshot.h"
 
 #include <QAbstractButton>
@@ -105,7 +105,7 @@ protected:
 
     void shot(const char *name)
     {
-        if (QWidget *focused = QApplication::focusWidget(); focused && !view->openDialog())
+        if (QWidget *focused = QApplication::focusWidget(); focused && !openDialog(&window))
             focused->clearFocus();
         QTest::qWait(30);
         EXPECT_FALSE(
@@ -214,37 +214,23 @@ TEST_F(HomeViewTest, EmptyCatalogShowsAnEmptyList)
 TEST_F(HomeViewTest, SignOutAsksFirstAndOnlyAConfirmationSignsOut)
 {
     view->rebuild(listed());
-    struct Case
-    {
-        const char *how;
-        int signOuts;
-    };
     int expected = 0;
-    for (const Case c : {Case{"escape", 0}, Case{"outside", 0}, Case{"cancel", 0}, Case{"space", 0},
-                         Case{"confirm", 1}}) {
+    for (const DialogAnswer how :
+         {DialogAnswer::escape, DialogAnswer::outside, DialogAnswer::cancel, DialogAnswer::space,
+          DialogAnswer::confirm}) {
+        SCOPED_TRACE(describe(how));
         QTest::mouseClick(view->header()->signOutButton(), Qt::LeftButton);
-        ConfirmDialog *dialog = view->openDialog();
-        ASSERT_NE(dialog, nullptr) << c.how;
-        EXPECT_EQ(dialog->accessibleName(), QStringLiteral("Sign out?"));
-        if (std::string(c.how) == "confirm")
+        QDialog *dialog = awaitDialog(&window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Sign out?"));
+        if (how == DialogAnswer::confirm)
             shot("sign_out_dialog");
-        const std::string how = c.how;
-        if (how == "escape")
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        else if (how == "outside")
-            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 700));
-        else if (how == "cancel")
-            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        else if (how == "space") // on the button the dialog opened with
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        else
-            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QCoreApplication::processEvents();
-        expected += c.signOuts;
-        EXPECT_EQ(signOuts, expected) << c.how;
-        EXPECT_EQ(view->openDialog(), nullptr) << c.how;
+        answerDialog(dialog, how);
+        expected += how == DialogAnswer::confirm ? 1 : 0;
+        EXPECT_EQ(signOuts, expected);
+        EXPECT_EQ(openDialog(&window), nullptr);
         EXPECT_EQ(QApplication::focusWidget(), view->header()->signOutButton())
-            << c.how << ": the focus returns to what opened the dialog";
+            << "the focus returns to what opened the dialog";
     }
 }
 
@@ -257,18 +243,18 @@ TEST_F(HomeViewTest, SelfUpdateDialogIsOfferedOncePerVersionAfterTheNextFrame)
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
     view->promptSelfUpdateDialog(state.selfUpdateVersion, AppActionPhase::idle);
-    EXPECT_EQ(view->openDialog(), nullptr) << "the dialog waits for the next frame";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return view->openDialog() != nullptr; }));
-    ConfirmDialog *dialog = view->openDialog();
-    EXPECT_EQ(dialog->accessibleName(), QStringLiteral("Update Orvane Core?"));
-    EXPECT_EQ(QApplication::focusWidget(), dialog->cancelButton()) << "Later, the safe answer";
+    EXPECT_EQ(openDialog(&window), nullptr) << "the dialog waits for the next frame";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return openDialog(&window) != nullptr; }));
+    QDialog *dialog = awaitDialog(&window);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Update Orvane Core?"));
+    EXPECT_EQ(QApplication::focusWidget(), dialogButtons(dialog).first())
+        << "Later, the safe answer";
     shot("self_update_dialog");
     // Neither Escape nor a click outside closes it.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 700));
-    ASSERT_EQ(view->openDialog(), dialog);
-    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton); // Later
-    QCoreApplication::processEvents();
+    answerDialog(dialog, DialogAnswer::escape);
+    answerDialog(dialog, DialogAnswer::outside);
+    ASSERT_EQ(openDialog(&window), dialog);
+    answerDialog(dialog, DialogAnswer::cancel); // Later
     EXPECT_EQ(selfUpdates, 0);
     EXPECT_EQ(QApplication::focusWidget(), view->selfUpdateBanner()->updateButton())
         << "nothing had the focus before: the banner's button, which offers the same, takes it";
@@ -276,15 +262,14 @@ TEST_F(HomeViewTest, SelfUpdateDialogIsOfferedOncePerVersionAfterTheNextFrame)
     // Not again for the same version.
     view->promptSelfUpdateDialog(state.selfUpdateVersion, AppActionPhase::idle);
     QTest::qWait(20);
-    EXPECT_EQ(view->openDialog(), nullptr);
+    EXPECT_EQ(openDialog(&window), nullptr);
 
     // A newer release is offered, and accepting it starts the update.
     state.selfUpdateVersion = QStringLiteral("1.2.0");
     view->rebuild(state);
     view->promptSelfUpdateDialog(state.selfUpdateVersion, AppActionPhase::idle);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return view->openDialog() != nullptr; }));
-    QTest::mouseClick(view->openDialog()->confirmButton(), Qt::LeftButton);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return openDialog(&window) != nullptr; }));
+    answerDialog(awaitDialog(&window), DialogAnswer::confirm);
     EXPECT_EQ(selfUpdates, 1);
 }
 
@@ -297,7 +282,7 @@ TEST_F(HomeViewTest, NoSelfUpdateDialogWhileAnUpdateRuns)
     view->rebuild(state);
     view->promptSelfUpdateDialog(state.selfUpdateVersion, state.selfUpdate.phase);
     QTest::qWait(20);
-    EXPECT_EQ(view->openDialog(), nullptr);
+    EXPECT_EQ(openDialog(&window), nullptr);
     EXPECT_TRUE(view->selfUpdateBanner()->progressBar()->isVisible());
     shot("self_update_downloading");
 }
@@ -395,8 +380,8 @@ TEST_F(HomeViewTest, TabGoesDownTheScreenAndEnterPressesEveryButton)
     EXPECT_EQ(installed, QStringList{QStringLiteral("quill")});
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.orvane.example/lumen")});
     enter(view->header()->signOutButton());
-    ASSERT_NE(view->openDialog(), nullptr);
-    enter(view->openDialog()->confirmButton());
+    ASSERT_NE(awaitDialog(&window), nullptr);
+    enter(dialogButtons(openDialog(&window)).last());
     EXPECT_EQ(signOuts, 1);
 
     HomeState failed;
@@ -528,18 +513,21 @@ TEST_F(HomeViewTest, TheProductPageLinkOpensItsPageFromAScreenReader)
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.orvane.example/lumen")});
 }
 
-TEST_F(HomeViewTest, ADialogIsModalReadsItsTextFirstAndPutsThePageOutOfReach)
+TEST_F(HomeViewTest, ADialogIsAModalWindowThatReadsItsTextFirst)
 {
     view->rebuild(listed());
     QTest::mouseClick(view->header()->signOutButton(), Qt::LeftButton);
-    ConfirmDialog *dialog = view->openDialog();
+    QDialog *dialog = awaitDialog(&window);
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isWindow());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    EXPECT_EQ(QApplication::activeWindow(), dialog);
     QAccessibleInterface *described = QAccessible::queryAccessibleInterface(dialog);
     EXPECT_EQ(described->role(), QAccessible::Dialog);
-    EXPECT_TRUE(described->state().modal);
     EXPECT_EQ(described->text(QAccessible::Name), QStringLiteral("Sign out?"));
-    EXPECT_EQ(described->text(QAccessible::Description),
-              QStringLiteral("You will need to sign in again to manage Zivovurede installs."));
+    // Read from its label, not repeated as a description.
+    EXPECT_EQ(described->text(QAccessible::Description), QString());
     QStringList read;
     for (const AccessibleNode &node : accessibleTree(dialog))
         read.append(node.name);
@@ -548,13 +536,18 @@ TEST_F(HomeViewTest, ADialogIsModalReadsItsTextFirstAndPutsThePageOutOfReach)
                                  QStringLiteral("You will need to sign in again to manage "
                                                 "Zivovurede installs."),
                                  QStringLiteral("Cancel"), QStringLiteral("Sign out")}));
+    // The dialog is a window of its own: the page's tree does not hold it, and the page takes
+    // no clicks while it is open.
+    for (const AccessibleNode &node : accessibleTree(&window))
+        EXPECT_NE(node.object, static_cast<QObject *>(dialog));
+    // Through the window system, as a person's click comes.
+    QAbstractButton *refresh = view->header()->refreshButton();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      refresh->mapTo(&window, refresh->rect().center()));
+    EXPECT_EQ(refreshes, 0);
 
-    QAccessibleInterface *page = QAccessible::queryAccessibleInterface(view);
-    EXPECT_TRUE(page->state().invisible);
-    EXPECT_EQ(page->childCount(), 0);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_FALSE(page->state().invisible);
-    EXPECT_GT(page->childCount(), 0);
+    answerDialog(dialog, DialogAnswer::escape);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
 }
 
 } // namespace

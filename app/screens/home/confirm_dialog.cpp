@@ -1,11 +1,11 @@
 #include "screens/home/confirm_dialog.h"
 
 #include "theme/orvane_theme.h"
-#include "widgets/accessible_role.h"
-#include "widgets/enter_presses_button.h"
 #include "widgets/focus_handover.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,131 +15,144 @@
 
 namespace {
 
-constexpr int panelWidth = 420;
-constexpr QRgb panelFill = 0xFF141416;
-constexpr QRgb panelBorder = 0xFF2A2A2A;
-constexpr QColor backdrop(0, 0, 0, 138); // black at 54 %
+bool isUsable(const QWidget *widget)
+{
+    return widget && widget->isVisible() && widget->isEnabled();
+}
 
 } // namespace
 
 ConfirmDialog::ConfirmDialog(QWidget *window, const Texts &texts, bool dismissible,
                              QWidget *returnFocus)
-    : QWidget(window), _dismissible(dismissible), _focusBefore(QApplication::focusWidget()),
-      _focusFallback(returnFocus), _panel(new QWidget(this))
+    : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint), _dismissible(dismissible),
+      _returnFocus(returnFocus),
+      _openingReason(FocusHandover::reasonAfter(QApplication::focusWidget())),
+      _panel(new QWidget(this))
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
-    AccessibleRole::set(this, QAccessible::Dialog);
-    setAccessibleName(texts.title);
-    setAccessibleDescription(texts.message);
-    setObjectName(QStringLiteral("orvaneDialog"));
+    // The page shows through the scrim.
+    setAttribute(Qt::WA_TranslucentBackground);
+    // Screen readers name the dialog after its title and read its text from its label as the
+    // dialog becomes active: a description would have them say it twice.
+    setWindowTitle(texts.title);
     _panel->setObjectName(QStringLiteral("orvaneDialogPanel"));
     _panel->setAttribute(Qt::WA_StyledBackground);
     _panel->setStyleSheet(
         QStringLiteral("#orvaneDialogPanel { background-color: %1; border: 1px solid %2;"
-                       " border-radius: 28px; }")
-            .arg(QColor(panelFill).name(), QColor(panelBorder).name()));
-    _panel->setFixedWidth(panelWidth);
+                       " border-radius: %3px; }")
+            .arg(theme.dialogFill.name(), theme.dialogBorder.name())
+            .arg(theme.dialogRadius));
+    _panel->setFixedWidth(theme.dialogWidth);
 
-    // Made in reading order: screen readers read the title and the text, then the buttons.
+    // Made in reading order: screen readers read the title and the text, then the buttons; Tab
+    // starts at the safe answer.
     auto *title = new QLabel(texts.title, _panel);
     OrvaneTheme::applyTextStyle(title, theme.headline);
     auto *message = new QLabel(_panel);
     OrvaneTheme::setParagraph(message, texts.message, theme.body);
     _cancel = new QPushButton(texts.cancel, _panel);
-    _confirm = new QPushButton(texts.confirm, _panel);
+    auto *confirm = new QPushButton(texts.confirm, _panel);
     OrvaneTheme::stylePill(_cancel, OrvaneTheme::ButtonKind::text);
-    OrvaneTheme::stylePill(_confirm, OrvaneTheme::ButtonKind::filled);
-    EnterPressesButton::install(_cancel);
-    EnterPressesButton::install(_confirm);
-    connect(_cancel, &QPushButton::clicked, this, [this] { _close(false); });
-    connect(_confirm, &QPushButton::clicked, this, [this] { _close(true); });
+    OrvaneTheme::stylePill(confirm, OrvaneTheme::ButtonKind::filled);
+    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch();
     buttons->addWidget(_cancel);
-    buttons->addWidget(_confirm);
-    auto *layout = new QVBoxLayout(_panel);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(0);
-    layout->addWidget(title);
-    layout->addSpacing(16);
-    layout->addWidget(message);
-    layout->addSpacing(24);
-    layout->addLayout(buttons);
+    buttons->addWidget(confirm);
+    auto *content = new QVBoxLayout(_panel);
+    content->setContentsMargins(24, 24, 24, 24);
+    content->setSpacing(0);
+    content->addWidget(title);
+    content->addSpacing(16);
+    content->addWidget(message);
+    content->addSpacing(24);
+    content->addLayout(buttons);
+    // The panel keeps the size its content asks for, whatever the window's.
+    _panel->adjustSize();
+    _panel->setFixedSize(_panel->size());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_panel, 0, Qt::AlignCenter);
 
     window->installEventFilter(this);
-    setGeometry(window->rect());
-    _panel->adjustSize();
-    _panel->move((width() - _panel->width()) / 2, (height() - _panel->height()) / 2);
-    // The safe answer has the focus, so that Space or Enter never confirms by accident; it shows
-    // as focused when the keyboard brought the user here.
-    const Qt::FocusReason reason = FocusHandover::reasonAfter(QApplication::focusWidget());
-    show();
-    raise();
-    _cancel->setFocus(reason);
+    _coverWindow();
 }
 
-void ConfirmDialog::_close(std::optional<bool> result)
+QCoro::Task<bool> ConfirmDialog::ask(QWidget *window, Texts texts, bool dismissible,
+                                     QPointer<QWidget> returnFocus)
 {
-    if (_closed)
-        return;
-    _closed = true;
-    _returnFocus();
-    hide();
-    Q_EMIT finished(result);
-    // Whoever awaits the answer hears it through a queued call that is dropped once this dialog
-    // is gone; deleting it from a call queued after that one lets the answer arrive first.
-    QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
+    QPointer<ConfirmDialog> dialog = new ConfirmDialog(window, texts, dismissible, returnFocus);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    // The answer arrives through a call queued on the dialog: it goes once that call is done.
+    if (dialog)
+        dialog->deleteLater();
+    co_return result == QDialog::Accepted;
 }
 
-void ConfirmDialog::_returnFocus()
+void ConfirmDialog::done(int result)
 {
-    QWidget *focused = QApplication::focusWidget();
-    if (!isAncestorOf(focused))
-        return;
-    for (QWidget *target : {_focusBefore.data(), _focusFallback.data()}) {
-        if (target && !isAncestorOf(target) && target->isEnabled() && target->isVisible()) {
-            FocusHandover::pass(focused, target);
-            return;
-        }
+    // The window gives the focus back to its control that had it when it is active again; a
+    // control that is gone or off by then leaves it to `returnFocus`.
+    QWidget *window = parentWidget();
+    if (!isUsable(window->focusWidget()) && isUsable(_returnFocus))
+        _returnFocus->setFocus(Qt::OtherFocusReason);
+    QDialog::done(result);
+    // Not every window system hands the activation back to the window under a closed dialog.
+    window->activateWindow();
+}
+
+bool ConfirmDialog::event(QEvent *event)
+{
+    // The safe answer takes the focus as the dialog becomes the active window, for the reason
+    // the focus left its opener: the focus look stays with keyboard users.
+    if (event->type() == QEvent::WindowActivate && !_focused) {
+        _focused = true;
+        _cancel->setFocus(_openingReason);
     }
+    return QDialog::event(event);
+}
+
+bool ConfirmDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        _coverWindow();
+    return false;
+}
+
+void ConfirmDialog::_coverWindow()
+{
+    const QWidget *window = parentWidget();
+    setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
 }
 
 void ConfirmDialog::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), backdrop);
+    QPainter(this).fillRect(rect(), OrvaneTheme::dark().scrim);
 }
 
 void ConfirmDialog::mousePressEvent(QMouseEvent *event)
 {
     if (_dismissible && !_panel->geometry().contains(event->position().toPoint()))
-        _close(std::nullopt);
+        reject();
 }
 
 void ConfirmDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        if (_dismissible)
-            _close(std::nullopt);
-        return; // a dialog that needs an answer swallows Escape
-    }
-    QWidget::keyPressEvent(event);
+    // A dialog that needs an answer swallows Escape.
+    if (!_dismissible && event->matches(QKeySequence::Cancel))
+        return;
+    QDialog::keyPressEvent(event);
 }
 
-bool ConfirmDialog::focusNextPrevChild(bool next)
+void ConfirmDialog::closeEvent(QCloseEvent *event)
 {
-    // Tab and Shift+Tab move between the two buttons only.
-    QPushButton *target = _cancel->hasFocus() ? _confirm : _cancel;
-    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-}
-
-bool ConfirmDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parent() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        _panel->move((width() - _panel->width()) / 2, (height() - _panel->height()) / 2);
-    }
-    return false;
+    // The window system's close (a key or a menu of the desktop) is a dismissal.
+    if (_dismissible)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
 }

@@ -1,19 +1,21 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QDialog>
 #include <QPointer>
-#include <QWidget>
-#include <optional>
 
 class QPushButton;
 
-// A modal dialog drawn over the whole window on a dimmed backdrop, with a text button that
-// answers false and a filled button that answers true. A dismissible dialog also closes without
-// an answer on Escape or a click on the backdrop; the others close only through their buttons.
-// It opens with the focus on the text button, the safe answer; keyboard focus stays inside the
-// dialog while it is open, Enter or Space presses the focused button, and the focus returns when
-// it closes. Screen readers find a modal dialog named after its title, whose text they read
-// before its buttons.
-class ConfirmDialog : public QWidget
+// A question over a window: a window-modal, frameless dialog that covers the window, dims it and
+// shows its panel in the middle, with a text button that answers no and a filled button that
+// answers yes. A dismissible dialog also answers no on Escape or a click beside the panel; the
+// others close only through their buttons. It opens with the focus on the safe answer, shown as
+// focused when the keyboard brought the user here. When it closes, the window's focus is back on
+// the control that had it, or else on `returnFocus`. Screen readers find a dialog named after its
+// title, which reads its text and then its buttons.
+//
+//   const bool yes = co_await ConfirmDialog::ask(window(), texts, true, signOutButton);
+class ConfirmDialog : public QDialog
 {
     Q_OBJECT
 
@@ -26,35 +28,30 @@ public:
         QString confirm;
     };
 
-    // Opens over `window` at once; the dialog deletes itself when it closes. The keyboard focus
-    // then returns to the control that had it before, or else to `returnFocus`.
     ConfirmDialog(QWidget *window, const Texts &texts, bool dismissible,
                   QWidget *returnFocus = nullptr);
 
-    QPushButton *cancelButton() const { return _cancel; }
-    QPushButton *confirmButton() const { return _confirm; }
-    QWidget *panel() const { return _panel; }
+    // Opens a dialog over `window` and yields its answer once it has closed.
+    static QCoro::Task<bool> ask(QWidget *window, Texts texts, bool dismissible,
+                                 QPointer<QWidget> returnFocus = nullptr);
 
-Q_SIGNALS:
-    // The answer, or none when dismissed.
-    void finished(std::optional<bool> result);
+    void done(int result) override;
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    void _close(std::optional<bool> result);
-    void _returnFocus();
+    void _coverWindow();
 
     bool _dismissible;
-    QPointer<QWidget> _focusBefore;
-    QPointer<QWidget> _focusFallback;
-    bool _closed = false;
+    QPointer<QWidget> _returnFocus;
+    Qt::FocusReason _openingReason;
+    bool _focused = false;
     QWidget *_panel;
     QPushButton *_cancel;
-    QPushButton *_confirm;
 };

@@ -3,6 +3,7 @@
 #include "screens/auth/navigation_stack.h"
 #include "screens/home/app_card.h"
 #include "screens/home/card_list.h"
+#include "screens/home/confirm_dialog.h"
 #include "screens/home/error_state.h"
 #include "screens/home/home_header.h"
 #include "screens/home/notice_box.h"
@@ -15,7 +16,6 @@
 #include "widgets/orvane_status_chip.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -64,8 +64,6 @@ HomeView::HomeView(HomeActions actions, QWidget *parent)
       _errorState(new ErrorState), _list(new CardList), _announcer(new AccessibleAnnouncer(this))
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
-    // Put out of screen readers' reach while a dialog covers it.
-    AccessibleRole::set(this, QAccessible::Client);
     // The body's pages are presented on their own, without a nameless layered pane around them.
     AccessibleRole::set(_body, QAccessible::Client);
     setAutoFillBackground(true);
@@ -181,20 +179,19 @@ void HomeView::_refocusBody()
 
 void HomeView::_confirmSignOut()
 {
-    if (_dialog)
-        return;
     _runSignOut(this);
 }
 
 QCoro::Task<> HomeView::_runSignOut(QPointer<HomeView> view)
 {
-    ConfirmDialog *dialog = view->_openDialog(
-        {QStringLiteral("Sign out?"),
-         QStringLiteral("You will need to sign in again to manage Zivovurede installs."),
-         QStringLiteral("Cancel"), QStringLiteral("Sign out")},
-        true, view->_header->signOutButton());
-    const std::optional<bool> result = co_await qCoro(dialog, &ConfirmDialog::finished);
-    if (!view || result != true)
+    // Named rather than made inside the co_await: g++ 12 destroys a temporary made there twice.
+    const ConfirmDialog::Texts texts{
+        QStringLiteral("Sign out?"),
+        QStringLiteral("You will need to sign in again to manage Zivovurede installs."),
+        QStringLiteral("Cancel"), QStringLiteral("Sign out")};
+    const bool confirmed =
+        co_await ConfirmDialog::ask(view->window(), texts, true, view->_header->signOutButton());
+    if (!view || !confirmed)
         co_return;
     const auto signOut = view->_actions.signOut;
     co_await signOut();
@@ -217,31 +214,19 @@ void HomeView::promptSelfUpdateDialog(const std::optional<QString> &version, App
 QCoro::Task<> HomeView::_showSelfUpdateDialog(QPointer<HomeView> view, QString version)
 {
     view->_selfUpdateDialogOpen = true;
-    ConfirmDialog *dialog = view->_openDialog(
-        {QStringLiteral("Update Orvane Core?"),
-         QStringLiteral("Version ") + version + QStringLiteral(" is available. You are on ") +
-             BuildInfo::version() +
-             QStringLiteral(". Install now to get the latest fixes and features."),
-         QStringLiteral("Later"), QStringLiteral("Update now")},
-        false, view->_banner->updateButton());
-    const std::optional<bool> result = co_await qCoro(dialog, &ConfirmDialog::finished);
+    const ConfirmDialog::Texts texts{
+        QStringLiteral("Update Orvane Core?"),
+        QStringLiteral("Version ") + version + QStringLiteral(" is available. You are on ") +
+            BuildInfo::version() +
+            QStringLiteral(". Install now to get the latest fixes and features."),
+        QStringLiteral("Later"), QStringLiteral("Update now")};
+    const bool accepted =
+        co_await ConfirmDialog::ask(view->window(), texts, false, view->_banner->updateButton());
     if (!view)
         co_return;
     view->_selfUpdateDialogOpen = false;
-    if (result != true)
+    if (!accepted)
         co_return;
     const auto performSelfUpdate = view->_actions.performSelfUpdate;
     co_await performSelfUpdate();
-}
-
-ConfirmDialog *HomeView::_openDialog(const ConfirmDialog::Texts &texts, bool dismissible,
-                                     QWidget *returnFocus)
-{
-    _dialog = new ConfirmDialog(window(), texts, dismissible, returnFocus);
-    AccessibleRole::setBehindModal(this, true);
-    connect(_dialog, &ConfirmDialog::finished, this, [this] {
-        _dialog = nullptr;
-        AccessibleRole::setBehindModal(this, false);
-    });
-    return _dialog;
 }

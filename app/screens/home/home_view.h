@@ -1,7 +1,6 @@
 #pragma once
 
 #include "controllers/app_row_state.h"
-#include "screens/home/confirm_dialog.h"
 #include "screens/home/self_update_banner.h"
 
 #include <QCoroTask>
@@ -49,7 +48,8 @@ struct HomeActions
 // notice, the self-update banner and the body (loading ring, error panel or card list), plus
 // the sign-out and self-update dialogs. rebuild() shows a new state; the widgets persist, so
 // scroll position, focus and a running pull-to-refresh survive every change. Tab and screen
-// readers go through it from top to bottom; while a dialog is open it is out of their reach.
+// readers go through it from top to bottom. The dialogs are window-modal: while one is open, the
+// page is out of reach.
 class HomeView : public QWidget
 {
     Q_OBJECT
@@ -72,8 +72,6 @@ public:
     OrvaneCircularProgress *loadingIndicator() const { return _loading; }
     ErrorState *errorState() const { return _errorState; }
     CardList *cardList() const { return _list; }
-    ConfirmDialog *openDialog() const { return _dialog; }
-    bool isSelfUpdateDialogOpen() const { return _selfUpdateDialogOpen; }
 
 private:
     // What an announcement compares: a row's work and status when last shown.
@@ -91,11 +89,6 @@ private:
     void _refocusBody();
     static QCoro::Task<> _runSignOut(QPointer<HomeView> view);
     static QCoro::Task<> _showSelfUpdateDialog(QPointer<HomeView> view, QString version);
-    // Opens a dialog over the window, with this view out of screen readers' reach until it
-    // closes. When the dialog closes without another control to return to, `returnFocus` takes
-    // the keyboard focus.
-    ConfirmDialog *_openDialog(const ConfirmDialog::Texts &texts, bool dismissible,
-                               QWidget *returnFocus);
 
     HomeActions _actions;
     HomeState _state;
@@ -108,7 +101,6 @@ private:
     OrvaneCircularProgress *_loading;
     ErrorState *_errorState;
     CardList *_list;
-    QPointer<ConfirmDialog> _dialog;
     AccessibleAnnouncer *_announcer;
     QHash<QString, ShownRow> _shownRows;
     std::optional<QString> _lastPromptedVersion;
