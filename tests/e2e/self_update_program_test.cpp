@@ -257,11 +257,13 @@ TEST_F(SelfUpdateProgramTest, TheLauncherReplacesItselfFromTheBannerAndTheNewCop
     ASSERT_TRUE(driver->waitFor(QStringLiteral("Update Orvane Core"), screenLimit));
     EXPECT_TRUE(
         driver->isShown(QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0).")));
+    // The dialog's own closing counts as a close: the update's requests come on top.
+    const int closesBefore = driver->closeRequests();
     driver->click(QStringLiteral("Update Orvane Core"));
 
     // The update asks every "Orvane Core" to quit, this one included: the window turns the close
     // down and the update goes on.
-    ASSERT_TRUE(eventually([this] { return driver->closeRequests() > 0; }, screenLimit));
+    ASSERT_TRUE(eventually([&] { return driver->closeRequests() > closesBefore; }, screenLimit));
     EXPECT_TRUE(driver->isShown(kInstalling));
     const qint64 oldLauncher = program.processId();
 
