@@ -20,6 +20,16 @@ constexpr QRgb outline = 0xFF2A2A2A;
 constexpr QRgb textPrimary = 0xFFF4F4F5;
 constexpr QRgb textSecondary = 0xFF9CA3AF;
 constexpr QRgb textDisabled = 0xFF6B7280;
+constexpr QRgb quietBorder = 0xFF1A1A1A;
+constexpr QRgb amber = 0xFFFBBF24;
+
+// A colour at an opacity.
+QColor withAlpha(QRgb rgb, qreal alpha)
+{
+    QColor colour(rgb);
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
 
 // The dynamic property that selects a button look in the style sheet.
 constexpr const char *buttonKindProperty = "orvaneButton";
@@ -263,7 +273,7 @@ OrvaneTheme OrvaneTheme::dark()
 
     theme.cardColor = QColor(0xFF121214);
     theme.cardRadius = 16;
-    theme.cardBorder = QColor(0xFF1A1A1A);
+    theme.cardBorder = QColor(quietBorder);
     theme.cardBorderWidth = 1;
 
     theme.textButtonForeground = QColor(accent);
@@ -271,13 +281,70 @@ OrvaneTheme OrvaneTheme::dark()
     theme.iconButtonColor = QColor(textSecondary);
 
     theme.progressColor = QColor(accent);
-    theme.linearTrackColor = QColor(0xFF1A1A1A);
+    theme.linearTrackColor = QColor(quietBorder);
 
     theme.scrollThumb = QColor(outline);
     theme.scrollThumbRadius = 8;
     theme.scrollThumbThickness = 8;
     theme.scrollCrossAxisMargin = 6;
     theme.scrollMainAxisMargin = 8;
+
+    theme.header = {
+        .band = QColor(accent),
+        .foreground = QColor(0xFFFFFFFF),
+        .secondaryForeground = withAlpha(0xFFFFFFFF, 0.85),
+        .buttonFill = withAlpha(0xFF000000, 0.35),
+        .buttonHighlightFill = withAlpha(0xFF000000, 0.45),
+        .buttonDisabledFill = withAlpha(0xFF000000, 0.20),
+    };
+
+    theme.noticeFill = withAlpha(amber, 0.12);
+    theme.noticeBorder = withAlpha(amber, 0.35);
+    theme.noticeRadius = 12;
+    theme.noticePadding = 12;
+
+    theme.mutedForeground = QColor(textSecondary);
+    theme.installError = QColor(0xFFFF5252);
+    theme.selfUpdateError = QColor(0xFFEF4444);
+
+    theme.downloadTrack = QColor(outline);
+    theme.downloadForeground = QColor(accent);
+    theme.downloadBarHeight = 6;
+    theme.downloadBarRadius = 4;
+
+    theme.appIconGround = QColor(surface);
+    theme.appIconLetter = QColor(accent);
+
+    theme.pullIndicatorFill = QColor(0xFF1A1A1C);
+    theme.pullIndicatorBorder = QColor(outline);
+
+    theme.snackBarShadow = QColor(0, 0, 0, 160);
+
+    theme.chips = {
+        .neutralBorder = QColor(outline),
+        .neutralText = QColor(textSecondary),
+        .upToDate = QColor(0xFF34D399),
+        .updateFill = QColor(0xFF7C6CFF),
+        .updateText = QColor(0xFFFFFFFF),
+    };
+
+    theme.actionButton = {
+        .activeFill = QColor(0xFF000000),
+        .inactiveFill = QColor(outline),
+        .activeContent = QColor(0xFFFFFFFF),
+        .inactiveContent = QColor(textDisabled),
+        .restBorder = QColor(quietBorder),
+        .hoverBorder = QColor(accent),
+        .spin = {{0.0, QColor::fromRgba(accent)},
+                 {0.12, QColor::fromRgba(accent)},
+                 {0.35, QColor::fromRgba(0x001A1A1A)},
+                 {0.65, QColor::fromRgba(0x001A1A1A)},
+                 {0.88, QColor::fromRgba(0xFFFF7D45)},
+                 {1.0, QColor::fromRgba(accent)}},
+    };
+
+    theme.wireframe = QColor(accent);
+    theme.wireframeGround = QColor(nearBlack);
 
     theme.dialogFill = QColor(0xFF141416);
     theme.dialogBorder = QColor(outline);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGradientStops>
 #include <QString>
 
 class QApplication;
@@ -110,6 +111,76 @@ public:
     int dialogRadius = 0;
     int dialogWidth = 0;
     QColor scrim;
+
+    // The orange band across the top of the home screen, and what lies on it.
+    struct HeaderColors
+    {
+        QColor band;
+        QColor foreground;          // the title and the buttons' symbols
+        QColor secondaryForeground; // the account email; a disabled button's symbol
+        QColor buttonFill;          // the round buttons
+        QColor buttonHighlightFill; // under the pointer or the keyboard focus
+        QColor buttonDisabledFill;
+    };
+    HeaderColors header;
+
+    // The amber notice box (the catalog notice and the self-update banner).
+    QColor noticeFill;
+    QColor noticeBorder;
+    int noticeRadius = 0;
+    int noticePadding = 0;
+
+    // Texts and symbols that step back: a card's version caption, the error panel's symbol.
+    QColor mutedForeground;
+    // A failed install on its card, and a failed update of the launcher in its banner.
+    QColor installError;
+    QColor selfUpdateError;
+
+    // A running download or install: its bar (track, fill) and its label.
+    QColor downloadTrack;
+    QColor downloadForeground;
+    int downloadBarHeight = 0;
+    int downloadBarRadius = 0;
+
+    // An application's icon: its ground, and the letter that stands in for a missing picture.
+    QColor appIconGround;
+    QColor appIconLetter;
+
+    // The disk under the pull-to-refresh ring.
+    QColor pullIndicatorFill;
+    QColor pullIndicatorBorder;
+
+    QColor snackBarShadow;
+
+    // The status chips: neutral outlines, the green "Up to date" and the violet fill of "Update
+    // available".
+    struct ChipColors
+    {
+        QColor neutralBorder;
+        QColor neutralText;
+        QColor upToDate;
+        QColor updateFill;
+        QColor updateText;
+    };
+    ChipColors chips;
+
+    // The action button: its pill while usable or busy (active) and while off, its border at
+    // rest and under the pointer, and the colours the busy border sweeps through.
+    struct ActionButtonColors
+    {
+        QColor activeFill;
+        QColor inactiveFill;
+        QColor activeContent;
+        QColor inactiveContent;
+        QColor restBorder;
+        QColor hoverBorder;
+        QGradientStops spin;
+    };
+    ActionButtonColors actionButton;
+
+    // The sign-in screen's animated backdrop: figures and grid in `wireframe` over `ground`.
+    QColor wireframe;
+    QColor wireframeGround;
 
     QColor fieldFill;
     int fieldRadius = 0;

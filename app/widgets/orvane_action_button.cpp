@@ -18,13 +18,6 @@ constexpr int iconSize = 18;
 constexpr int iconGap = 8;
 constexpr int labelSize = 14;
 
-constexpr QRgb activeFill = 0xFF000000;
-constexpr QRgb inactiveFill = 0xFF2A2A2A;
-constexpr QRgb activeContent = 0xFFFFFFFF;
-constexpr QRgb inactiveContent = 0xFF6B7280;
-constexpr QRgb restBorder = 0xFF1A1A1A;
-constexpr QRgb accent = 0xFFFF6A2B;
-
 QFont labelFont()
 {
     QFont font = OrvaneTheme::font(labelSize);
@@ -51,14 +44,15 @@ public:
         QPixmap pixmap(size * ratio);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
+        const OrvaneTheme::ActionButtonColors colours = OrvaneTheme::dark().actionButton;
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal radius = size.height() / 2.0;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(_active ? activeFill : inactiveFill));
+        painter.setBrush(_active ? colours.activeFill : colours.inactiveFill);
         painter.drawRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
 
-        const QColor content(_active ? activeContent : inactiveContent);
+        const QColor content = _active ? colours.activeContent : colours.inactiveContent;
         const int width = contentWidth(_label);
         const int left = (size.width() - width) / 2;
         const int iconTop = (size.height() - iconSize) / 2;
@@ -83,11 +77,7 @@ private:
 const QList<QGradientStop> &sweepStops()
 {
     static const QList<QGradientStop> stops = [] {
-        const QList<QGradientStop> given = {
-            {0.0, QColor::fromRgba(0xFFFF6A2B)},  {0.12, QColor::fromRgba(0xFFFF6A2B)},
-            {0.35, QColor::fromRgba(0x001A1A1A)}, {0.65, QColor::fromRgba(0x001A1A1A)},
-            {0.88, QColor::fromRgba(0xFFFF7D45)}, {1.0, QColor::fromRgba(0xFFFF6A2B)},
-        };
+        const QGradientStops given = OrvaneTheme::dark().actionButton.spin;
         constexpr int steps = 16;
         QList<QGradientStop> expanded = {given.front()};
         for (qsizetype i = 1; i < given.size(); ++i) {
@@ -264,7 +254,8 @@ void OrvaneActionButton::paintEvent(QPaintEvent *)
     const qreal width = lit ? 1.5 : 1.0;
     const QRectF edge = QRectF(pill).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(lit ? accent : restBorder), width));
+    const OrvaneTheme::ActionButtonColors colours = OrvaneTheme::dark().actionButton;
+    painter.setPen(QPen(lit ? colours.hoverBorder : colours.restBorder, width));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(edge, edge.height() / 2, edge.height() / 2);
 }

@@ -12,11 +12,6 @@ constexpr int chipHeight = 28;
 constexpr int horizontalPadding = 12;
 constexpr int labelSize = 12;
 
-constexpr QRgb neutralBorder = 0xFF2A2A2A;
-constexpr QRgb neutralText = 0xFF9CA3AF;
-constexpr QRgb green = 0xFF34D399;
-constexpr QRgb violet = 0xFF7C6CFF;
-
 // A chip with a 1-pixel border and no fill.
 struct OutlineChip
 {
@@ -36,22 +31,24 @@ struct FilledChip
 // The first row that applies: coming soon (unless up to date), then one chip per state.
 std::variant<OutlineChip, FilledChip> chipFor(InstallState state, bool comingSoon)
 {
+    const OrvaneTheme::ChipColors colours = OrvaneTheme::dark().chips;
     if (comingSoon && state != InstallState::upToDate)
-        return OutlineChip{QStringLiteral("Coming soon"), QColor(neutralBorder),
-                           QColor(neutralText)};
+        return OutlineChip{QStringLiteral("Coming soon"), colours.neutralBorder,
+                           colours.neutralText};
     switch (state) {
     case InstallState::notInstalled:
-        return OutlineChip{QStringLiteral("Not installed"), QColor(neutralBorder),
-                           QColor(neutralText)};
+        return OutlineChip{QStringLiteral("Not installed"), colours.neutralBorder,
+                           colours.neutralText};
     case InstallState::upToDate:
-        return OutlineChip{QStringLiteral("Up to date"), QColor(green), QColor(green)};
+        return OutlineChip{QStringLiteral("Up to date"), colours.upToDate, colours.upToDate};
     case InstallState::updateAvailable:
-        return FilledChip{QStringLiteral("Update available"), QColor(violet), QColor(Qt::white)};
+        return FilledChip{QStringLiteral("Update available"), colours.updateFill,
+                          colours.updateText};
     case InstallState::unknown:
         break;
     }
-    return OutlineChip{QStringLiteral("Status unknown"), QColor(neutralBorder),
-                       QColor(neutralText)};
+    return OutlineChip{QStringLiteral("Status unknown"), colours.neutralBorder,
+                       colours.neutralText};
 }
 
 QFont chipFont()

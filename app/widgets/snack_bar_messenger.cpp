@@ -45,7 +45,7 @@ public:
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(18);
         shadow->setOffset(0, 3);
-        shadow->setColor(QColor(0, 0, 0, 160));
+        shadow->setColor(theme.snackBarShadow);
         setGraphicsEffect(shadow);
         window->installEventFilter(this);
         place();

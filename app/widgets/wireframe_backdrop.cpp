@@ -1,13 +1,13 @@
 #include "widgets/wireframe_backdrop.h"
 
+#include "theme/orvane_theme.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr QRgb ground = 0xFF050506;
-constexpr QRgb accent = 0xFFFF6A2B;
 // The longest piece of a line drawn at once, in device pixels: a piece of a line this thin
 // covers fewer spans than Qt's raster engine hands to its thread pool.
 constexpr qreal pieceLength = 16;
@@ -35,6 +35,13 @@ void drawPiece(QPainter &painter, const QLineF &piece)
     painter.drawPolyline(ends, 2);
 }
 
+// The theme's colours, read once: a frame is drawn at every tick of the animation.
+const OrvaneTheme &theme()
+{
+    static const OrvaneTheme dark = OrvaneTheme::dark();
+    return dark;
+}
+
 } // namespace
 
 QRadialGradient WireframeBackdrop::fade(QSizeF size)
@@ -42,7 +49,7 @@ QRadialGradient WireframeBackdrop::fade(QSizeF size)
     const auto [centre, radius] = veilCircle(size);
     QRadialGradient gradient(centre, radius);
     for (const auto &[position, veilAlpha] : veilStops) {
-        QColor color(accent);
+        QColor color = theme().wireframe;
         color.setAlphaF(float(1 - veilAlpha));
         gradient.setColorAt(position, color);
     }
@@ -65,7 +72,7 @@ qreal WireframeBackdrop::fadeAt(QPointF point, QSizeF size)
 
 void WireframeBackdrop::paint(QPainter &painter, QSize size, const WireframePainter &wireframe)
 {
-    painter.fillRect(QRect(QPoint(0, 0), size), QColor(ground));
+    painter.fillRect(QRect(QPoint(0, 0), size), theme().wireframeGround);
     // Device pixels per logical pixel, as the painter draws them.
     const qreal ratio = painter.deviceTransform().m11();
     _prepare(size, ratio);
@@ -139,7 +146,7 @@ void WireframeBackdrop::_strokeLine(QPainter &frame, const QPen &pen, const QLin
 
 void WireframeBackdrop::_setFadedPen(QPainter &frame, const QPen &pen, QPointF middle) const
 {
-    QColor color(accent);
+    QColor color = pen.color();
     color.setAlphaF(float(pen.color().alphaF() * fadeAt(middle, _size)));
     QPen faded = pen;
     faded.setColor(color);
@@ -157,7 +164,7 @@ void WireframeBackdrop::_paintGrid(QPainter &frame, qreal offset)
         across.setRenderHint(QPainter::Antialiasing);
         across.scale(_ratio, _ratio);
         QPen pen = WireframePainter::gridPen();
-        pen.setColor(QColor(accent));
+        pen.setColor(theme().wireframe);
         across.setPen(pen);
         const qreal step = WireframePainter::gridSpacing;
         const qreal longer = std::max(_size.width(), _size.height());

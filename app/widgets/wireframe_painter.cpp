@@ -1,15 +1,15 @@
 #include "widgets/wireframe_painter.h"
 
+#include "theme/orvane_theme.h"
+
 #include <QtMath>
 #include <cmath>
 
 namespace {
 
-constexpr QRgb accent = 0xFFFF6A2B;
-
 QPen outline(qreal width, qreal opacity)
 {
-    QColor color(accent);
+    QColor color = OrvaneTheme::dark().wireframe;
     color.setAlphaF(float(opacity));
     QPen pen(color, width);
     pen.setCapStyle(Qt::FlatCap);

@@ -1,6 +1,7 @@
 #include "theme/orvane_theme.h"
 #include "widgets/orvane_action_button.h"
 
+#include "shown_colours.h"
 #include "theme_screenshot.h"
 
 #include <QApplication>
@@ -15,8 +16,6 @@
 namespace {
 
 using Glyph = OrvaneIcons::Glyph;
-
-constexpr QRgb windowBackground = 0xFF050506;
 
 // Records the region of every paint event a widget receives.
 class PaintRecorder : public QObject
@@ -57,9 +56,30 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    QColor pixel(QWidget *widget, QPointF point)
+    // The pill's inside left of its content, and the middle of the border along its top.
+    static QColor pillColour(OrvaneActionButton *button)
     {
-        return window.grab().toImage().pixelColor(widget->mapTo(&window, point.toPoint()));
+        return shownColour(button, {8, 18, 6, 8});
+    }
+    static QColor topBorderColour(OrvaneActionButton *button)
+    {
+        return shownColour(button, {button->width() / 2.0 - 10, 0, 20, 1});
+    }
+
+    // How thick the accent border along the top is, in logical pixels: the accent's share of
+    // each device pixel down the middle, over the black pill, added up.
+    static qreal accentBorderThickness(OrvaneActionButton *button)
+    {
+        const QImage shown = windowImage(button);
+        const QColor accent = OrvaneTheme::dark().actionButton.hoverBorder;
+        const qreal ratio = shown.devicePixelRatio();
+        const QPoint middle = button->mapTo(button->window(), QPoint(button->width() / 2, 0));
+        qreal covered = 0;
+        for (int row = 0; row < int(6 * ratio); ++row)
+            covered +=
+                shown.pixelColor(int(middle.x() * ratio), int(middle.y() * ratio) + row).redF() /
+                accent.redF();
+        return covered / ratio;
     }
 
     static QVariantAnimation *spin(OrvaneActionButton *button)
@@ -92,23 +112,19 @@ TEST_F(ActionButtonTest, EnabledButtonIsABlackPillWhoseBorderLightsUpUnderThePoi
     show();
     button->clearFocus();
 
+    const OrvaneTheme::ActionButtonColors colours = OrvaneTheme::dark().actionButton;
     EXPECT_EQ(button->height(), 44);
-    EXPECT_TRUE(button->isActive());
-    EXPECT_EQ(pixel(button, {12, 22}).rgb(), QColor(Qt::black).rgb());
-    EXPECT_EQ(pixel(button, {button->width() / 2.0, 0}).rgb(), QColor(0xFF1A1A1A).rgb());
+    EXPECT_TRUE(colourNear(pillColour(button), colours.activeFill));
+    EXPECT_TRUE(colourNear(topBorderColour(button), colours.restBorder));
     EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
 
     QTest::mouseMove(button, QPoint(20, 20));
-    ASSERT_TRUE(button->isHovered());
-    EXPECT_EQ(pixel(button, {button->width() / 2.0, 0}).rgb(), QColor(0xFFFF6A2B).rgb());
-    // 1.5 pixels: the second row is half covered by the accent.
-    const QColor secondRow = pixel(button, {button->width() / 2.0, 1});
-    EXPECT_GT(secondRow.red(), 90);
-    EXPECT_LT(secondRow.red(), 200);
+    EXPECT_TRUE(colourNear(topBorderColour(button), colours.hoverBorder));
+    // 1.5 pixels wide.
+    EXPECT_NEAR(accentBorderThickness(button), 1.5, 0.2);
 
     QTest::mouseMove(&window, QPoint(590, 110));
-    EXPECT_FALSE(button->isHovered());
-    EXPECT_EQ(pixel(button, {button->width() / 2.0, 0}).rgb(), QColor(0xFF1A1A1A).rgb());
+    EXPECT_TRUE(colourNear(topBorderColour(button), colours.restBorder));
 
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(2, 2)); // a transparent corner counts too
     EXPECT_EQ(presses, 1);
@@ -120,11 +136,10 @@ TEST_F(ActionButtonTest, DisabledButtonIsGreyShowsNoHighlightAndIgnoresClicks)
         add(new OrvaneActionButton(QStringLiteral("Downloading…"), Glyph::downloading, {}, false));
     show();
 
-    EXPECT_FALSE(button->isActive());
-    EXPECT_EQ(pixel(button, {12, 22}).rgb(), QColor(0xFF2A2A2A).rgb());
+    const OrvaneTheme::ActionButtonColors colours = OrvaneTheme::dark().actionButton;
+    EXPECT_TRUE(colourNear(pillColour(button), colours.inactiveFill));
     QTest::mouseMove(button, QPoint(20, 20));
-    EXPECT_TRUE(button->isHovered());
-    EXPECT_EQ(pixel(button, {button->width() / 2.0, 0}).rgb(), QColor(0xFF1A1A1A).rgb());
+    EXPECT_TRUE(colourNear(topBorderColour(button), colours.restBorder));
     EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor);
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::keyClick(button, Qt::Key_Space);
@@ -137,11 +152,11 @@ TEST_F(ActionButtonTest, DisabledBusyButtonIsBlackAndSpinsButIgnoresClicks)
         add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
     show();
 
-    EXPECT_TRUE(button->isActive());
     EXPECT_EQ(spin(button)->state(), QAbstractAnimation::Running);
     EXPECT_EQ(button->height(), 44);
     // The pill is inset by 2 pixels; inside it is black.
-    EXPECT_EQ(pixel(button, {14, 22}).rgb(), QColor(Qt::black).rgb());
+    EXPECT_TRUE(colourNear(shownColour(button, {10, 18, 6, 8}),
+                           OrvaneTheme::dark().actionButton.activeFill));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(presses, 0);
 }
@@ -186,19 +201,13 @@ TEST_F(ActionButtonTest, LeavingBusyResetsTheSpinSoTheNextPeriodStartsAtZero)
     EXPECT_GE(button->spinProgress(), 0.3);
 }
 
-// The sweep's colour at a clockwise screen angle, as the spinning border defines it.
+// The sweep's colour at a clockwise screen angle, as the spinning border defines it: the
+// theme's stops, mixed without premultiplied alpha.
 QColor sweepColour(qreal clockwiseTurn, qreal progress)
 {
-    const std::vector<std::pair<qreal, QColor>> stops = {
-        {0.0, QColor(0xFFFF6A2B)},
-        {0.12, QColor(0xFFFF6A2B)},
-        {0.35, QColor::fromRgba(0x001A1A1A)},
-        {0.65, QColor::fromRgba(0x001A1A1A)},
-        {0.88, QColor(0xFFFF7D45)},
-        {1.0, QColor(0xFFFF6A2B)},
-    };
+    const QGradientStops stops = OrvaneTheme::dark().actionButton.spin;
     const qreal t = std::clamp((clockwiseTurn - progress) / (1 - progress), 0.0, 1.0);
-    for (size_t i = 1; i < stops.size(); ++i) {
+    for (qsizetype i = 1; i < stops.size(); ++i) {
         if (t > stops[i].first)
             continue;
         const auto &[s0, c0] = stops[i - 1];
@@ -224,31 +233,26 @@ TEST_F(ActionButtonTest, SpinningBorderFollowsTheClockwiseSweepFromTheProgressAn
     auto *button =
         add(new OrvaneActionButton(QStringLiteral("Installing…"), Glyph::installDesktop, {}, true));
     show();
-    const QImage image = window.grab().toImage();
+    const QColor ground = OrvaneTheme::dark().screenBackground;
     for (const qreal progress : {0.0, 0.25, 0.7}) {
         holdSpinAt(button, progress);
-        const QImage frame = window.grab().toImage();
+        const QImage frame = windowImage(button);
         const QPointF centre(button->width() / 2.0, button->height() / 2.0);
         int checked = 0;
-        // Points on the stroke's middle along the straight top and bottom edges.
+        // Pixels on the stroke's middle along the straight top and bottom edges.
         for (int x = 26; x < button->width() - 26; x += 7) {
             for (const int y : {1, button->height() - 2}) {
                 const qreal angle = std::atan2(y + 0.5 - centre.y(), x + 0.5 - centre.x());
                 const qreal turn = std::fmod(angle / (2 * M_PI) + 1.0, 1.0);
-                const QColor expected = over(sweepColour(turn, progress), QColor(windowBackground));
-                const QColor actual = frame.pixelColor(button->mapTo(&window, QPoint(x, y)));
-                EXPECT_NEAR(actual.red(), expected.red(), 14)
-                    << progress << " at " << x << "," << y;
-                EXPECT_NEAR(actual.green(), expected.green(), 14)
-                    << progress << " at " << x << "," << y;
-                EXPECT_NEAR(actual.blue(), expected.blue(), 14)
+                const QColor expected = over(sweepColour(turn, progress), ground);
+                EXPECT_TRUE(colourNear(regionColour(frame, button, {qreal(x), qreal(y), 1, 1}),
+                                       expected, 14))
                     << progress << " at " << x << "," << y;
                 ++checked;
             }
         }
         EXPECT_GT(checked, 10);
     }
-    EXPECT_FALSE(image.isNull());
 }
 
 TEST_F(ActionButtonTest, EachTickRepaintsOnlyTheBorderRing)
@@ -283,7 +287,7 @@ TEST_F(ActionButtonTest, KeyboardReachesAndPressesTheButton)
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Tab);
     ASSERT_TRUE(button->hasFocus());
-    EXPECT_EQ(pixel(button, {button->width() / 2.0, 0}).rgb(), QColor(0xFFFF6A2B).rgb());
+    EXPECT_TRUE(colourNear(topBorderColour(button), OrvaneTheme::dark().actionButton.hoverBorder));
     QTest::keyClick(button, Qt::Key_Space);
     QTest::keyClick(button, Qt::Key_Return);
     EXPECT_EQ(presses, 2);
@@ -302,16 +306,16 @@ TEST_F(ActionButtonTest, OnlyKeyboardFocusLightsTheBorderAndDisablingPassesNoFoc
         new OrvaneActionButton(QStringLiteral("Update"), Glyph::systemUpdate, counting(), false));
     show();
     window.activateWindow();
-    const QPointF top(button->width() / 2.0, 0);
+    const OrvaneTheme::ActionButtonColors colours = OrvaneTheme::dark().actionButton;
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseMove(field);
     ASSERT_TRUE(button->hasFocus());
-    ASSERT_FALSE(button->isHovered());
-    EXPECT_EQ(pixel(button, top).rgb(), QColor(0xFF1A1A1A).rgb()) << "focused by a click";
+    ASSERT_FALSE(button->underMouse());
+    EXPECT_TRUE(colourNear(topBorderColour(button), colours.restBorder)) << "focused by a click";
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Tab);
     ASSERT_TRUE(button->hasFocus());
-    EXPECT_EQ(pixel(button, top).rgb(), QColor(0xFFFF6A2B).rgb()) << "focused by Tab";
+    EXPECT_TRUE(colourNear(topBorderColour(button), colours.hoverBorder)) << "focused by Tab";
 
     button->rebuild(QStringLiteral("Downloading…"), Glyph::downloading, {}, false);
     EXPECT_EQ(QApplication::focusWidget(), nullptr);

@@ -287,7 +287,7 @@ TEST_F(AppCardTest, ErrorIsShownInRedUnderTheTopRow)
     show(rowSpecs[10].row());
     EXPECT_EQ(card->errorLabel()->text(), QStringLiteral("Bad state: Checksum mismatch for a.dmg"));
     EXPECT_EQ(card->errorLabel()->palette().color(QPalette::WindowText).rgb(),
-              QColor(0xFFFF5252).rgb());
+              OrvaneTheme::dark().installError.rgb());
     EXPECT_LT(card->errorLabel()->mapTo(card, QPoint()).y(),
               card->actionButton()->mapTo(card, QPoint()).y());
 }

@@ -198,7 +198,7 @@ TEST_F(HomePartsTest, SelfUpdateBannerFollowsThePhase)
                     [&] { ++updates; });
     EXPECT_TRUE(banner->errorLabel()->isVisible());
     EXPECT_EQ(banner->errorLabel()->palette().color(QPalette::WindowText).rgb(),
-              QColor(0xFFEF4444).rgb());
+              OrvaneTheme::dark().selfUpdateError.rgb());
     EXPECT_TRUE(banner->updateButton()->isVisible());
 }
 

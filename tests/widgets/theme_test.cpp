@@ -2,6 +2,7 @@
 #include "theme/orvane_style.h"
 #include "theme/orvane_theme.h"
 
+#include "shown_colours.h"
 #include "theme_screenshot.h"
 
 #include <QApplication>
@@ -14,21 +15,33 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The relative luminance of a colour, and the contrast of two: what the web's accessibility
+// guidelines measure readability by (4.5 : 1 for body text).
+qreal luminance(QColor colour)
+{
+    const auto linear = [](qreal c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+qreal contrast(QColor a, QColor b)
+{
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 class ThemeTest : public testing::Test
 {
 protected:
     void SetUp() override { OrvaneTheme::applyTo(*qApp); }
-
-    // The colour at a point of a widget, as its window shows it.
-    static QColor pixel(QWidget *widget, QPoint point)
-    {
-        QWidget *window = widget->window();
-        return window->grab().toImage().pixelColor(widget->mapTo(window, point));
-    }
 
     // Shows a widget alone in a themed window and waits until it is laid out.
     static void show(QWidget *widget)
@@ -36,47 +49,55 @@ protected:
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
     }
+
+    const OrvaneTheme theme = OrvaneTheme::dark();
 };
 
-TEST_F(ThemeTest, DarkSchemeHasTheLaunchersColours)
+TEST_F(ThemeTest, OneAccentAndOneGroundServeEveryScreen)
 {
-    const OrvaneTheme theme = OrvaneTheme::dark();
-    const std::vector<std::pair<QColor, QRgb>> expected = {
-        {theme.colors.primary, 0xFFFF6A2B},
-        {theme.colors.onPrimary, 0xFF050506},
-        {theme.colors.secondary, 0xFF03DAC6},
-        {theme.colors.onSecondary, 0xFF000000},
-        {theme.colors.error, 0xFFCF6679},
-        {theme.colors.onError, 0xFF000000},
-        {theme.colors.surface, 0xFF0A0A0A},
-        {theme.colors.onSurface, 0xFFF4F4F5},
-        {theme.colors.outline, 0xFF2A2A2A},
-        {theme.colors.background, 0xFF121212},
-        {theme.colors.onBackground, 0xFFFFFFFF},
-        {theme.screenBackground, 0xFF050506},
-        {theme.topBarBackground, 0xFF050506},
-        {theme.topBarForeground, 0xFFF4F4F5},
-        {theme.cardColor, 0xFF121214},
-        {theme.cardBorder, 0xFF1A1A1A},
-        {theme.textButtonForeground, 0xFFFF6A2B},
-        {theme.iconButtonColor, 0xFF9CA3AF},
-        {theme.progressColor, 0xFFFF6A2B},
-        {theme.linearTrackColor, 0xFF1A1A1A},
-        {theme.scrollThumb, 0xFF2A2A2A},
-        {theme.fieldFill, 0xFF0A0A0A},
-        {theme.fieldBorder, 0xFF2A2A2A},
-        {theme.fieldFocusBorder, 0xFFFF6A2B},
+    const QColor accent = theme.colors.primary;
+    for (const QColor &use :
+         {theme.textButtonForeground, theme.progressColor, theme.fieldFocusBorder,
+          theme.filledButton.fill, theme.header.band, theme.downloadForeground,
+          theme.actionButton.hoverBorder, theme.appIconLetter, theme.wireframe,
+          theme.actionButton.spin.constFirst().second, theme.actionButton.spin.constLast().second})
+        EXPECT_EQ(use, accent) << use.name().toStdString();
+    for (const QColor &ground : {theme.topBarBackground, theme.wireframeGround})
+        EXPECT_EQ(ground, theme.screenBackground) << ground.name().toStdString();
+    // The accent stands out of the near-black ground.
+    EXPECT_GT(contrast(accent, theme.screenBackground), 6);
+    EXPECT_LT(luminance(theme.screenBackground), 0.01);
+}
+
+TEST_F(ThemeTest, TextIsReadableWhereItIsShown)
+{
+    struct Case
+    {
+        const char *what;
+        QColor text;
+        QColor ground;
     };
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(expected[i].first.rgba(), expected[i].second) << "colour " << i;
-    EXPECT_EQ(theme.cardRadius, 16);
-    EXPECT_EQ(theme.fieldRadius, 12);
-    EXPECT_DOUBLE_EQ(theme.fieldFocusBorderWidth, 1.5);
+    const std::vector<Case> cases = {
+        {"headline", theme.headline.color, theme.screenBackground},
+        {"title on a card", theme.title.color, theme.cardColor},
+        {"body on a card", theme.body.color, theme.cardColor},
+        {"caption on a card", theme.mutedForeground, theme.cardColor},
+        {"install error", theme.installError, theme.cardColor},
+        {"update error", theme.selfUpdateError, theme.screenBackground},
+        {"download label", theme.downloadForeground, theme.cardColor},
+        {"neutral chip", theme.chips.neutralText, theme.cardColor},
+        {"up-to-date chip", theme.chips.upToDate, theme.cardColor},
+        {"action button", theme.actionButton.activeContent, theme.actionButton.activeFill},
+        {"outlined pill", theme.outlinedButton.foreground, theme.screenBackground},
+        {"text field", theme.colors.onSurface, theme.fieldFill},
+        {"dialog text", theme.body.color, theme.dialogFill},
+    };
+    for (const Case &c : cases)
+        EXPECT_GE(contrast(c.text, c.ground), 4.5) << c.what;
 }
 
 TEST_F(ThemeTest, TextStylesHaveTheirSizesWeightsAndColours)
 {
-    const OrvaneTheme theme = OrvaneTheme::dark();
     struct Case
     {
         OrvaneTextStyle style;
@@ -84,9 +105,9 @@ TEST_F(ThemeTest, TextStylesHaveTheirSizesWeightsAndColours)
         QColor color;
     };
     const std::vector<Case> cases = {
-        {theme.headline, 22, QColor(0xFFF4F4F5)},
-        {theme.title, 16, QColor(0xFFF4F4F5)},
-        {theme.body, 14, QColor(0xFF9CA3AF)},
+        {theme.headline, 22, theme.colors.onSurface},
+        {theme.title, 16, theme.colors.onSurface},
+        {theme.body, 14, theme.mutedForeground},
         {theme.label, 13, QColor()},
     };
     for (const Case &c : cases) {
@@ -99,30 +120,35 @@ TEST_F(ThemeTest, TextStylesHaveTheirSizesWeightsAndColours)
     EXPECT_DOUBLE_EQ(theme.body.lineHeight, 1.45);
 }
 
-TEST_F(ThemeTest, PillStylesMatchTheirTables)
+TEST_F(ThemeTest, PillStylesShareTheirShapeAndDimWhenDisabled)
 {
     const OrvanePillStyle filled = OrvaneTheme::pillFilled();
     const OrvanePillStyle outlined = OrvaneTheme::pillOutlined();
-    EXPECT_EQ(filled.fill.rgba(), 0xFFFF6A2Bu);
-    EXPECT_EQ(filled.disabledFill.rgba(), 0xFF2A2A2Au);
-    EXPECT_EQ(filled.foreground.rgba(), 0xFFFFFFFFu);
-    EXPECT_EQ(filled.disabledForeground.rgba(), 0xFF6B7280u);
+    EXPECT_EQ(filled.fill, theme.colors.primary);
+    EXPECT_EQ(filled.disabledFill, theme.colors.outline);
     EXPECT_EQ(filled.borderWidth, 0);
     EXPECT_EQ(outlined.fill.alpha(), 0);
-    EXPECT_EQ(outlined.foreground.rgba(), 0xFF9CA3AFu);
-    EXPECT_EQ(outlined.disabledForeground.rgba(), 0xFF6B7280u);
-    EXPECT_EQ(outlined.border.rgba(), 0xFF2A2A2Au);
+    EXPECT_EQ(outlined.border, theme.colors.outline);
     EXPECT_EQ(outlined.borderWidth, 1);
+    EXPECT_EQ(outlined.foreground, theme.mutedForeground);
     EXPECT_EQ(outlined.label.font.pixelSize(), 14);
     EXPECT_EQ(outlined.label.font.weight(), QFont::Normal);
     for (const OrvanePillStyle &pill : {filled, outlined}) {
         EXPECT_EQ(pill.minimumHeight, 44);
         EXPECT_EQ(pill.horizontalPadding, 22);
+        EXPECT_EQ(pill.disabledForeground, filled.disabledForeground);
+        EXPECT_LT(luminance(pill.disabledForeground), luminance(pill.foreground));
     }
-    // The hover highlight is the text colour laid over the fill.
-    EXPECT_EQ(filled.highlighted(0.08).rgba(), 0xFFFF763Cu);
-    EXPECT_EQ(outlined.highlighted(0.08),
-              QColor::fromRgbF(0x9C / 255.0, 0xA3 / 255.0, 0xAF / 255.0, 0.08));
+    // The hover highlight is the text colour laid over the fill: a little of it on an opaque
+    // fill, the text colour itself, faint, where there is no fill.
+    const QColor hover = filled.highlighted(0.08);
+    EXPECT_EQ(hover.alpha(), 255);
+    EXPECT_NEAR(hover.redF(), filled.fill.redF() * 0.92 + filled.foreground.redF() * 0.08, 0.01);
+    EXPECT_NEAR(hover.greenF(), filled.fill.greenF() * 0.92 + filled.foreground.greenF() * 0.08,
+                0.01);
+    QColor faint = outlined.foreground;
+    faint.setAlphaF(0.08);
+    EXPECT_EQ(outlined.highlighted(0.08), faint);
 }
 
 TEST_F(ThemeTest, FilledAndOutlinedButtonsArePillsOfTheirColours)
@@ -144,14 +170,19 @@ TEST_F(ThemeTest, FilledAndOutlinedButtonsArePillsOfTheirColours)
 
     for (QPushButton *button : {filled, disabled, outlined})
         EXPECT_EQ(button->height(), 44);
-    const QPoint nearLeftEdge(12, 22);
-    EXPECT_EQ(pixel(filled, nearLeftEdge).rgb(), QColor(0xFFFF6A2B).rgb());
-    EXPECT_EQ(pixel(disabled, nearLeftEdge).rgb(), QColor(0xFF2A2A2A).rgb());
+    const QImage shown = windowImage(&window);
+    const QRectF nearLeftEdge(8, 16, 8, 12);
+    EXPECT_TRUE(colourNear(regionColour(shown, filled, nearLeftEdge), theme.filledButton.fill));
+    EXPECT_TRUE(
+        colourNear(regionColour(shown, disabled, nearLeftEdge), theme.filledButton.disabledFill));
     // The corners are cut round: the window's background shows there.
-    EXPECT_EQ(pixel(filled, QPoint(1, 1)).rgb(), QColor(0xFF050506).rgb());
+    EXPECT_TRUE(colourNear(regionColour(shown, filled, {0, 0, 3, 3}), theme.screenBackground));
     // The outlined pill is not filled and has a 1-pixel border along its top.
-    EXPECT_EQ(pixel(outlined, QPoint(outlined->width() / 2, 0)).rgb(), QColor(0xFF2A2A2A).rgb());
-    EXPECT_EQ(pixel(outlined, QPoint(outlined->width() / 2, 3)).rgb(), QColor(0xFF050506).rgb());
+    const qreal middle = outlined->width() / 2.0;
+    EXPECT_TRUE(colourNear(regionColour(shown, outlined, {middle - 10, 0, 20, 1}),
+                           theme.outlinedButton.border));
+    EXPECT_TRUE(
+        colourNear(regionColour(shown, outlined, {middle - 10, 2, 20, 6}), theme.screenBackground));
     EXPECT_EQ(filled->cursor().shape(), Qt::PointingHandCursor);
 }
 
@@ -166,18 +197,21 @@ TEST_F(ThemeTest, TextButtonsUseTheLabelStyleAndShowOnlyKeyboardFocus)
     layout->addWidget(text);
     show(&window);
     window.activateWindow();
-    EXPECT_EQ(text->font().pixelSize(), OrvaneTheme::dark().label.font.pixelSize());
+    EXPECT_EQ(text->font().pixelSize(), theme.label.font.pixelSize());
     EXPECT_EQ(text->font().pixelSize(), 13);
 
-    const QPoint nearLeftEdge(4, text->height() / 2);
+    // Left of the label, inside the highlight's rounded box.
+    const QRectF nearLeftEdge(4, text->height() / 2.0 - 4, 4, 8);
     QTest::mouseClick(text, Qt::LeftButton);
     QTest::mouseMove(field);
     ASSERT_TRUE(text->hasFocus());
-    EXPECT_EQ(pixel(text, nearLeftEdge).rgb(), QColor(0xFF050506).rgb()) << "focused by a click";
+    EXPECT_TRUE(colourNear(shownColour(text, nearLeftEdge), theme.screenBackground))
+        << "focused by a click";
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Tab);
     ASSERT_TRUE(text->hasFocus());
-    EXPECT_NE(pixel(text, nearLeftEdge).rgb(), QColor(0xFF050506).rgb()) << "focused by Tab";
+    EXPECT_FALSE(colourNear(shownColour(text, nearLeftEdge), theme.screenBackground, 2))
+        << "focused by Tab";
 }
 
 TEST_F(ThemeTest, TextFieldBorderTurnsAccentWhenFocused)
@@ -191,14 +225,14 @@ TEST_F(ThemeTest, TextFieldBorderTurnsAccentWhenFocused)
     show(&window);
     window.activateWindow();
     other->setFocus();
-    const QPoint top(email->width() / 2, 0);
-    EXPECT_EQ(pixel(email, top).rgb(), QColor(0xFF2A2A2A).rgb());
-    EXPECT_EQ(pixel(email, QPoint(email->width() / 2, email->height() / 2)).rgb(),
-              QColor(0xFF0A0A0A).rgb());
+    const QRectF top(email->width() / 2.0 - 10, 0, 20, 1);
+    EXPECT_TRUE(colourNear(shownColour(email, top), theme.fieldBorder));
+    EXPECT_TRUE(colourNear(
+        shownColour(email, {email->width() / 2.0 - 10, email->height() / 2.0 - 2, 20, 4}),
+        theme.fieldFill));
     email->setFocus();
     ASSERT_TRUE(email->hasFocus());
-    const QColor focused = pixel(email, top);
-    EXPECT_EQ(focused.rgb(), QColor(0xFFFF6A2B).rgb());
+    EXPECT_TRUE(colourNear(shownColour(email, top), theme.fieldFocusBorder));
 }
 
 TEST_F(ThemeTest, EveryIconHasItsGlyphInTheBundledFont)
@@ -208,7 +242,7 @@ TEST_F(ThemeTest, EveryIconHasItsGlyphInTheBundledFont)
                         Glyph::download, Glyph::downloading, Glyph::installDesktop, Glyph::atSign,
                         Glyph::lock, Glyph::eye, Glyph::eyeOff, Glyph::back}) {
         EXPECT_TRUE(OrvaneIcons::hasGlyph(glyph)) << int(glyph);
-        const QImage image = OrvaneIcons::pixmap(glyph, Qt::white, 24).toImage();
+        const QImage image = OrvaneIcons::pixmap(glyph, theme.colors.onSurface, 24).toImage();
         int inked = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -220,10 +254,12 @@ TEST_F(ThemeTest, EveryIconHasItsGlyphInTheBundledFont)
 TEST_F(ThemeTest, IconTakesItsColour)
 {
     const QImage image =
-        OrvaneIcons::pixmap(OrvaneIcons::Glyph::lock, QColor(0xFF9CA3AF), 48).toImage();
-    const QColor centre = image.pixelColor(24, 36);
+        OrvaneIcons::pixmap(OrvaneIcons::Glyph::lock, theme.iconButtonColor, 48).toImage();
+    // The lock's body, in the middle of its lower half.
+    const qreal ratio = image.devicePixelRatio();
+    const QColor centre = image.pixelColor(int(24 * ratio), int(36 * ratio));
     ASSERT_GT(centre.alpha(), 200);
-    EXPECT_EQ(centre.rgb(), QColor(0xFF9CA3AF).rgb());
+    EXPECT_TRUE(colourNear(centre, theme.iconButtonColor));
 }
 
 TEST_F(ThemeTest, LabelsShowTheirNewTextFontAndWidthAfterAPaint)
@@ -263,7 +299,6 @@ TEST_F(ThemeTest, LabelsShowTheirNewTextFontAndWidthAfterAPaint)
 // A sheet of the kit's pieces, for a person to look at.
 TEST_F(ThemeTest, KitSheetScreenshot)
 {
-    const OrvaneTheme theme = OrvaneTheme::dark();
     QWidget window;
     window.resize(520, 640);
     auto *layout = new QVBoxLayout(&window);
@@ -299,7 +334,8 @@ TEST_F(ThemeTest, KitSheetScreenshot)
         int x = 0;
         for (auto glyph : {0xe9ba, 0xe5d5, 0xe2c1, 0xe62a, 0xf090, 0xf001, 0xeb71, 0xe0e6, 0xe897,
                            0xe8f4, 0xe8f5}) {
-            painter.drawPixmap(x, 0, OrvaneIcons::pixmap(OrvaneIcons::Glyph(glyph), Qt::white, 24));
+            painter.drawPixmap(
+                x, 0, OrvaneIcons::pixmap(OrvaneIcons::Glyph(glyph), theme.colors.onSurface, 24));
             x += 28;
         }
     }

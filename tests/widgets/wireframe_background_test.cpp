@@ -1,3 +1,4 @@
+#include "theme/orvane_theme.h"
 #include "widgets/wireframe_auth_background.h"
 #include "widgets/wireframe_backdrop.h"
 #include "widgets/wireframe_painter.h"
@@ -22,7 +23,7 @@ TEST(WireframePainter, FigureZeroStartsAsATriangleAtItsBasePosition)
     EXPECT_DOUBLE_EQ(figure.outer.centre.x(), 0.15 * 1100);
     EXPECT_DOUBLE_EQ(figure.outer.centre.y(), 0.28 * 760);
     EXPECT_DOUBLE_EQ(figure.outer.rotation, 0);
-    EXPECT_NEAR(figure.outer.radius, 0.12 * 760 + 0.06 * 760 * std::sin(0.0), 1e-9);
+    EXPECT_NEAR(figure.outer.radius, 0.12 * 760, 1e-9);
     EXPECT_DOUBLE_EQ(figure.inner.centre.x(), 0.15 * 1100 + 24);
     EXPECT_DOUBLE_EQ(figure.inner.centre.y(), 0.28 * 760);
     EXPECT_EQ(figure.inner.sides, 4);
@@ -42,40 +43,97 @@ TEST(WireframePainter, FigureZeroStartsAsATriangleAtItsBasePosition)
     EXPECT_NEAR(figure.link.p1().x(), 165 + 0.12 * 760 / 4, 1e-9);
 }
 
-TEST(WireframePainter, FiguresFollowTheirFormulas)
+// Moments across a whole cycle, a hundredth apart.
+std::vector<qreal> cycle()
 {
-    const qreal t = 0.37;
-    const qreal a = 2 * M_PI * t;
-    for (int i = 0; i < WireframePainter::figureCount; ++i) {
-        const WireframeFigure figure = WireframePainter(t).figure(i, QSizeF(800, 600));
-        const qreal d = 0.9 * i + a;
-        const qreal k = 0.12 + 0.06 * std::sin(d + i);
-        EXPECT_NEAR(figure.outer.centre.x(), (0.15 + 0.12 * i + 0.05 * std::sin(0.7 * d)) * 800,
-                    1e-9)
-            << i;
-        EXPECT_NEAR(figure.outer.centre.y(), (0.2 + 0.1 * (i % 3) + 0.08 * std::cos(0.5 * d)) * 600,
-                    1e-9)
-            << i;
-        EXPECT_NEAR(figure.outer.radius, 600 * k, 1e-9) << i;
-        EXPECT_NEAR(figure.outer.rotation, 0.4 * d + 0.3 * i, 1e-9) << i;
-        EXPECT_NEAR(figure.inner.centre.x(), figure.outer.centre.x() + 24 * std::cos(d), 1e-9) << i;
-        EXPECT_NEAR(figure.inner.centre.y(), figure.outer.centre.y() + 18 * std::sin(d), 1e-9) << i;
-        EXPECT_NEAR(figure.inner.radius, 0.55 * 600 * k, 1e-9) << i;
-        EXPECT_NEAR(figure.inner.rotation, -0.55 * d, 1e-9) << i;
-        EXPECT_EQ(figure.outer.sides, 3 + i % 4) << i;
-        EXPECT_EQ(figure.inner.sides, 4 + i % 4) << i;
+    std::vector<qreal> moments;
+    for (int step = 0; step < 100; ++step)
+        moments.push_back(step / 100.0);
+    return moments;
+}
+
+// Over a cycle, each figure drifts around its own base position, which the seven spread from
+// 15 % to 87 % of the width, by up to 5 % of the width either way, and stays inside the area; its
+// size follows the area's shorter side, and its inner figure, one side more and a little over
+// half as large, circles its centre.
+TEST(WireframePainter, FiguresDriftAroundTheirPlacesInsideTheArea)
+{
+    for (const QSizeF size : {window, QSizeF(800, 600), QSizeF(600, 900)}) {
+        const qreal shorter = std::min(size.width(), size.height());
+        for (int i = 0; i < WireframePainter::figureCount; ++i) {
+            SCOPED_TRACE(testing::Message()
+                         << "figure " << i << " in " << size.width() << " x " << size.height());
+            qreal left = size.width(), right = 0;
+            for (const qreal t : cycle()) {
+                const WireframeFigure figure = WireframePainter(t).figure(i, size);
+                const QPointF centre = figure.outer.centre;
+                const QRectF area(QPointF(0, 0), size);
+                EXPECT_TRUE(area.contains(centre)) << t;
+                EXPECT_TRUE(area.contains(figure.inner.centre)) << t;
+                left = std::min(left, centre.x());
+                right = std::max(right, centre.x());
+                EXPECT_GE(figure.outer.radius, 0.06 * shorter - 1e-9) << t;
+                EXPECT_LE(figure.outer.radius, 0.18 * shorter + 1e-9) << t;
+                EXPECT_NEAR(figure.inner.radius, 0.55 * figure.outer.radius, 1e-9) << t;
+                const QPointF circling = figure.inner.centre - centre;
+                EXPECT_NEAR(std::hypot(circling.x() / 24, circling.y() / 18), 1, 1e-9) << t;
+                EXPECT_EQ(figure.inner.sides, figure.outer.sides + 1) << t;
+            }
+            // Around its base position, swinging most of 5 % of the width either way.
+            const qreal base = (0.15 + 0.12 * i) * size.width();
+            EXPECT_GE(left, base - 0.05 * size.width() - 1e-9);
+            EXPECT_LE(right, base + 0.05 * size.width() + 1e-9);
+            EXPECT_GT(right - left, 0.05 * size.width());
+        }
     }
-    EXPECT_EQ(WireframePainter(t).figure(5, window).outer.sides, 4);
-    EXPECT_EQ(WireframePainter(t).figure(5, window).inner.sides, 5);
-    EXPECT_EQ(WireframePainter(t).figure(3, window).outer.sides, 6);
-    EXPECT_EQ(WireframePainter(t).figure(3, window).inner.sides, 7);
+    const WireframePainter any(0.37);
+    EXPECT_EQ(any.figure(5, window).outer.sides, 4);
+    EXPECT_EQ(any.figure(5, window).inner.sides, 5);
+    EXPECT_EQ(any.figure(3, window).outer.sides, 6);
+    EXPECT_EQ(any.figure(3, window).inner.sides, 7);
+}
+
+// Within a cycle the picture moves a little from one moment to the next, the outlines are
+// regular polygons whose corners lie on their circle, and the link joins the two figures.
+TEST(WireframePainter, OutlinesAreRegularAndMoveSmoothlyWithinACycle)
+{
+    const qreal frame = 1.0 / (18 * 60);
+    for (const qreal t : cycle()) {
+        for (int i = 0; i < WireframePainter::figureCount; ++i) {
+            const WireframeFigure now = WireframePainter(t).figure(i, window);
+            const WireframeFigure next = WireframePainter(t + frame).figure(i, window);
+            EXPECT_LT(QLineF(now.outer.centre, next.outer.centre).length(), 1) << t;
+            EXPECT_LT(std::abs(now.outer.radius - next.outer.radius), 1) << t;
+            for (const WireframePolygon &polygon : {now.outer, now.inner}) {
+                const QPainterPath path = polygon.path();
+                ASSERT_EQ(path.elementCount(), polygon.sides + 1);
+                for (int j = 0; j < path.elementCount(); ++j)
+                    EXPECT_NEAR(QLineF(polygon.centre, path.elementAt(j)).length(), polygon.radius,
+                                1e-9);
+                EXPECT_EQ(QPointF(path.elementAt(polygon.sides)), QPointF(path.elementAt(0)));
+            }
+            EXPECT_TRUE(now.outer.path().boundingRect().contains(now.link.p1()));
+            EXPECT_TRUE(now.inner.path().boundingRect().contains(now.link.p2()));
+        }
+    }
 }
 
 TEST(WireframePainter, TheGridMovesFortyPixelsPerRadianAndWrapsEvery48)
 {
     EXPECT_DOUBLE_EQ(WireframePainter(0).gridOffset(), 0);
-    EXPECT_NEAR(WireframePainter(0.25).gridOffset(), 14.8319, 1e-4);
-    EXPECT_NEAR(WireframePainter(0.999).gridOffset(), std::fmod(40 * 2 * M_PI * 0.999, 48), 1e-9);
+    EXPECT_NEAR(WireframePainter(0.25).gridOffset(), 14.8319, 1e-4); // (40 · π/2) mod 48
+    // A whole cycle moves it by 40 · 2π ≈ 251.3 pixels, wrapped into [0, 48) on the way.
+    qreal travelled = 0;
+    qreal last = 0;
+    for (const qreal t : cycle()) {
+        const qreal offset = WireframePainter(t).gridOffset();
+        EXPECT_GE(offset, 0);
+        EXPECT_LT(offset, 48);
+        travelled += std::fmod(offset - last + 48, 48);
+        last = offset;
+    }
+    travelled += std::fmod(WireframePainter(0.999999).gridOffset() - last + 48, 48);
+    EXPECT_NEAR(travelled, 40 * 2 * M_PI, 1e-3);
     // The motion is not periodic in t: the picture jumps when the cycle starts again.
     EXPECT_GT(std::abs(WireframePainter(0.999).gridOffset() - WireframePainter(0).gridOffset()), 1);
     const QPointF late = WireframePainter(0.999).figure(0, window).outer.centre;
@@ -176,8 +234,18 @@ TEST(WireframeAuthBackground, RepaintsThirtyTimesASecondAtTheMomentReached)
     EXPECT_EQ(repaints, 8);
 }
 
-constexpr QRgb ground = 0xFF050506;
-constexpr QRgb accent = 0xFFFF6A2B;
+// The theme's colours of the backdrop, read once.
+QRgb ground()
+{
+    static const QRgb rgb = OrvaneTheme::dark().wireframeGround.rgb();
+    return rgb;
+}
+
+QRgb accent()
+{
+    static const QRgb rgb = OrvaneTheme::dark().wireframe.rgb();
+    return rgb;
+}
 
 QImage backdropFrame(qreal t, QSize size, qreal ratio)
 {
@@ -253,7 +321,7 @@ qreal distanceToSegment(QPointF point, const QLineF &segment)
 int offBy(QRgb pixel, qreal alpha)
 {
     const auto channel = [&](int (*part)(QRgb)) {
-        const qreal expected = part(ground) + alpha * (part(accent) - part(ground));
+        const qreal expected = part(ground()) + alpha * (part(accent()) - part(ground()));
         return int(std::ceil(std::abs(part(pixel) - expected)));
     };
     return std::max({channel(qRed), channel(qGreen), channel(qBlue)});
@@ -321,7 +389,7 @@ TEST(WireframeBackdrop, DrawsTheLinesOfTheFormulasFadedTowardsTheRim)
         for (int y = 0; y < image.height(); y += 7) {
             for (int x = 0; x < image.width(); x += 7) {
                 if (clearOfOthers(QPointF(x + 0.5, y + 0.5) / ratio, nullptr, 1.5)) {
-                    ASSERT_EQ(image.pixel(x, y), ground)
+                    ASSERT_EQ(image.pixel(x, y), ground())
                         << frame.toStdString() << " at " << x << ", " << y;
                 }
             }

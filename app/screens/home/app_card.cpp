@@ -20,10 +20,6 @@ namespace {
 using Glyph = OrvaneIcons::Glyph;
 
 constexpr int padding = 20;
-constexpr QRgb errorRed = 0xFFFF5252;
-constexpr QRgb captionGrey = 0xFF9CA3AF;
-constexpr QRgb accent = 0xFFFF6A2B;
-constexpr QRgb track = 0xFF2A2A2A;
 
 QLabel *textLabel(const OrvaneTextStyle &style, QWidget *parent)
 {
@@ -71,13 +67,14 @@ AppCard::AppCard(QWidget *parent)
     : QFrame(parent), _icon(new AppIcon(this)), _name(textLabel(OrvaneTheme::dark().title, this)),
       _tagline(textLabel(OrvaneTheme::dark().body, this)),
       _chip(new OrvaneStatusChip(InstallState::unknown, false, this)),
-      _progressBar(new OrvaneLinearProgress(6, this)),
-      _progressLabel(textLabel({OrvaneTheme::font(12), QColor(accent)}, this)),
-      _error(textLabel({OrvaneTheme::font(14), QColor(errorRed)}, this)),
+      _progressBar(new OrvaneLinearProgress(OrvaneTheme::dark().downloadBarHeight, this)),
+      _progressLabel(
+          textLabel({OrvaneTheme::font(12), OrvaneTheme::dark().downloadForeground}, this)),
+      _error(textLabel({OrvaneTheme::font(14), OrvaneTheme::dark().installError}, this)),
       _action(new OrvaneActionButton(QString(), Glyph::download, {}, false, this)),
       _disabledPill(new QPushButton(this)),
       _productPage(new QPushButton(QStringLiteral("Product page"), this)),
-      _caption(textLabel({OrvaneTheme::font(12), QColor(captionGrey)}, this))
+      _caption(textLabel({OrvaneTheme::font(12), OrvaneTheme::dark().mutedForeground}, this))
 {
     // A group named after its application; its icon only repeats the name.
     AccessibleRole::set(this, QAccessible::Grouping);
@@ -87,8 +84,8 @@ AppCard::AppCard(QWidget *parent)
     _name->setWordWrap(true);
     _error->setWordWrap(true);
     _error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _progressBar->setTrackColor(QColor(track));
-    _progressBar->setCornerRadius(4);
+    _progressBar->setTrackColor(OrvaneTheme::dark().downloadTrack);
+    _progressBar->setCornerRadius(OrvaneTheme::dark().downloadBarRadius);
     OrvaneTheme::stylePill(_disabledPill, OrvaneTheme::ButtonKind::outlined);
     _disabledPill->setEnabled(false);
     OrvaneTheme::stylePill(_productPage, OrvaneTheme::ButtonKind::text);

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr int cornerRadius = 12;
-constexpr QRgb ground = 0xFF0A0A0A;
-constexpr QRgb accent = 0xFFFF6A2B;
 
 } // namespace
 
@@ -65,17 +63,18 @@ void AppIcon::_pictureFinished(const QString &iconUrl, QSize pixelSize)
 
 void AppIcon::paintEvent(QPaintEvent *)
 {
+    const OrvaneTheme theme = OrvaneTheme::dark();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.setClipPath(clip);
-    painter.fillRect(rect(), QColor(ground));
+    painter.fillRect(rect(), theme.appIconGround);
     if (!_picture.isNull()) {
         painter.drawImage(QRectF(rect()), _picture);
         return;
     }
-    painter.setPen(QColor(accent));
+    painter.setPen(theme.appIconLetter);
     painter.setFont(OrvaneTheme::font(22, QFont::Bold));
     painter.drawText(rect(), Qt::AlignCenter, fallbackLetter(_name));
 }

@@ -1,6 +1,7 @@
 #include "screens/home/card_list.h"
 
 #include "screens/home/app_card.h"
+#include "theme/orvane_theme.h"
 #include "widgets/orvane_action_button.h"
 #include "widgets/orvane_progress.h"
 
@@ -19,7 +20,6 @@ namespace {
 constexpr int gap = 12;
 constexpr int diskSize = 40;
 constexpr int indicatorRest = 24; // the indicator's top while the refresh runs
-constexpr QRgb diskFill = 0xFF1A1A1C;
 
 // The round backing of the pull-to-refresh ring.
 class IndicatorDisk : public QWidget
@@ -30,10 +30,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const OrvaneTheme theme = OrvaneTheme::dark();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0xFF2A2A2A), 1));
-        painter.setBrush(QColor(diskFill));
+        painter.setPen(QPen(theme.pullIndicatorBorder, 1));
+        painter.setBrush(theme.pullIndicatorFill);
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
 };

@@ -19,7 +19,7 @@ ErrorState::ErrorState(QWidget *parent)
     setAccessibleName(QStringLiteral("Could not load catalog"));
     auto *icon = new QLabel(this);
     AccessibleRole::setDecorative(icon);
-    icon->setPixmap(OrvaneIcons::pixmap(OrvaneIcons::Glyph::cloudOff, QColor(0xFF9CA3AF), 48));
+    icon->setPixmap(OrvaneIcons::pixmap(OrvaneIcons::Glyph::cloudOff, theme.mutedForeground, 48));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(QStringLiteral("Could not load catalog"), this);
     OrvaneTheme::applyTextStyle(title, theme.title);

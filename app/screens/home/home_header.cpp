@@ -25,7 +25,7 @@ constexpr int logoSize = 36;
 constexpr int buttonSize = 40;
 constexpr int symbolSize = 20;
 
-// A round icon button: white symbol on black at 35 % (disabled: 20 %, symbol at 85 %).
+// A round icon button on the header band, in the theme's header colours.
 class CircleIconButton : public QAbstractButton
 {
 public:
@@ -49,19 +49,19 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const OrvaneTheme::HeaderColors colours = OrvaneTheme::dark().header;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool enabled = isEnabled();
-        qreal fill = enabled ? 0.35 : 0.20;
-        if (enabled && (underMouse() || KeyboardFocus::isShown(this)))
-            fill += 0.10; // the hover and keyboard focus highlight
+        const bool highlighted = enabled && (underMouse() || KeyboardFocus::isShown(this));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, fill));
+        painter.setBrush(!enabled      ? colours.buttonDisabledFill
+                         : highlighted ? colours.buttonHighlightFill
+                                       : colours.buttonFill);
         painter.drawEllipse(rect());
         if (!_iconShown)
             return;
-        QColor symbol = Qt::white;
-        symbol.setAlphaF(enabled ? 1.0 : 0.85);
+        const QColor symbol = enabled ? colours.foreground : colours.secondaryForeground;
         const int offset = (buttonSize - symbolSize) / 2;
         painter.drawPixmap(offset, offset, OrvaneIcons::pixmap(_glyph, symbol, symbolSize));
     }
@@ -101,7 +101,7 @@ QLabel *logo(QWidget *parent)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF outer(0, 0, logoSize, logoSize);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
+    painter.setBrush(OrvaneTheme::dark().header.foreground);
     painter.drawRoundedRect(outer, 8, 8);
     const QRectF inner = outer.adjusted(1, 1, -1, -1);
     QPainterPath clip;
@@ -131,20 +131,19 @@ HomeHeader::HomeHeader(std::function<void()> onSignOut, QWidget *parent)
     // A group named after its title: screen readers say it as the focus enters the home screen.
     AccessibleRole::set(this, QAccessible::Grouping);
     AccessibleRole::setName(this, _title->text());
+    const OrvaneTheme::HeaderColors colours = OrvaneTheme::dark().header;
     setFixedHeight(rowHeight);
     _title->setAlignment(Qt::AlignCenter);
-    OrvaneTheme::applyTextStyle(_title, {OrvaneTheme::font(18), Qt::white});
+    OrvaneTheme::applyTextStyle(_title, {OrvaneTheme::font(18), colours.foreground});
     _email->setTextFormat(Qt::PlainText);
     _email->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     _email->setMaximumWidth(200);
-    QColor emailColour = Qt::white;
-    emailColour.setAlphaF(0.85);
-    OrvaneTheme::applyTextStyle(_email, {OrvaneTheme::font(12), emailColour});
+    OrvaneTheme::applyTextStyle(_email, {OrvaneTheme::font(12), colours.secondaryForeground});
     _emailGap->setFixedWidth(8);
     // The spinner lies over the button rather than in it: it holds the keyboard focus while the
     // disabled button cannot, and screen readers find it as a progress bar of its own.
     _refreshSlot->setFixedSize(buttonSize, buttonSize);
-    _spinner->setColor(Qt::white);
+    _spinner->setColor(colours.foreground);
     _spinner->setAccessibleName(QStringLiteral("Refreshing"));
     _spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     _spinner->move((buttonSize - 20) / 2, (buttonSize - 20) / 2);

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr QRgb accent = 0xFFFF6A2B;
 constexpr int sideMargin = 24;
 
 // The orange band across the top that holds the header row.
@@ -40,7 +39,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(accent)); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), OrvaneTheme::dark().header.band);
+    }
 };
 
 // A page of the body with `child` in its middle, which takes the focus the page is given.

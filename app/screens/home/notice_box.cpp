@@ -8,14 +8,8 @@
 
 namespace {
 
-constexpr int padding = 12;
-constexpr int radius = 12;
-const QColor amber(0xFB, 0xBF, 0x24);
-
-QString withAlpha(qreal alpha)
+QString css(QColor colour)
 {
-    QColor colour = amber;
-    colour.setAlphaF(alpha);
     return colour.name(QColor::HexArgb);
 }
 
@@ -25,15 +19,17 @@ NoticeBox::NoticeBox(QWidget *parent)
     : QFrame(parent), _message(new QLabel(this)), _layout(new QVBoxLayout(this))
 {
     AccessibleRole::set(this, QAccessible::Grouping);
+    const OrvaneTheme theme = OrvaneTheme::dark();
     setObjectName(QStringLiteral("orvaneNotice"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral(
             "#orvaneNotice { background-color: %1; border: 1px solid %2; border-radius: %3px; }")
-            .arg(withAlpha(0.12), withAlpha(0.35))
-            .arg(radius));
+            .arg(css(theme.noticeFill), css(theme.noticeBorder))
+            .arg(theme.noticeRadius));
     // The border's pixel counts in the frame's contents.
-    _layout->setContentsMargins(padding - 1, padding - 1, padding - 1, padding - 1);
+    const int inside = theme.noticePadding - 1;
+    _layout->setContentsMargins(inside, inside, inside, inside);
     _layout->setSpacing(0);
     _layout->addWidget(_message);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -9,19 +9,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr QRgb errorRed = 0xFFEF4444;
-constexpr QRgb accent = 0xFFFF6A2B;
-constexpr QRgb track = 0xFF2A2A2A;
-
-} // namespace
-
 SelfUpdateBanner::SelfUpdateBanner(QWidget *parent)
     : NoticeBox(parent), _errorBox(new QWidget(this)), _error(new QLabel(_errorBox)),
       _button(new OrvaneActionButton(QStringLiteral("Update Orvane Core"),
                                      OrvaneIcons::Glyph::systemUpdate, {}, false, this)),
-      _progress(new QWidget(this)), _bar(new OrvaneLinearProgress(6, _progress)),
+      _progress(new QWidget(this)),
+      _bar(new OrvaneLinearProgress(OrvaneTheme::dark().downloadBarHeight, _progress)),
       _progressLabel(new QLabel(_progress))
 {
     const OrvaneTheme theme = OrvaneTheme::dark();
@@ -30,14 +23,14 @@ SelfUpdateBanner::SelfUpdateBanner(QWidget *parent)
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    OrvaneTheme::applyTextStyle(_error, theme.bodySmall.withColor(QColor(errorRed)));
+    OrvaneTheme::applyTextStyle(_error, theme.bodySmall.withColor(theme.selfUpdateError));
     auto *errorLayout = new QVBoxLayout(_errorBox);
     errorLayout->setContentsMargins(0, 8, 0, 0);
     errorLayout->addWidget(_error);
 
-    _bar->setTrackColor(QColor(track));
-    _bar->setCornerRadius(4);
-    OrvaneTheme::applyTextStyle(_progressLabel, {OrvaneTheme::font(12), QColor(accent)});
+    _bar->setTrackColor(theme.downloadTrack);
+    _bar->setCornerRadius(theme.downloadBarRadius);
+    OrvaneTheme::applyTextStyle(_progressLabel, {OrvaneTheme::font(12), theme.downloadForeground});
     auto *progressLayout = new QVBoxLayout(_progress);
     progressLayout->setContentsMargins(0, 0, 0, 0);
     progressLayout->setSpacing(8);
