@@ -21,9 +21,6 @@ public:
     explicit HomeScreen(ControllerSettings settings = {}, QWidget *parent = nullptr);
     ~HomeScreen() override;
 
-    HomeView *view() const { return _view; }
-    ZivovuRedeController &controller() const { return *_controller; }
-
 private:
     void _onControllerChanged();
     void _promptSelfUpdateDialog();

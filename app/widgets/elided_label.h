@@ -6,6 +6,8 @@
 // accessible name keep the whole text. It takes any width its layout gives it.
 class ElidedLabel : public QLabel
 {
+    Q_OBJECT
+
 public:
     explicit ElidedLabel(const QString &text, QWidget *parent = nullptr);
 

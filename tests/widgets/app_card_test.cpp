@@ -8,8 +8,10 @@
 #include "widgets/orvane_status_chip.h"
 
 #include "loopback_site.h"
+#include "shown_colours.h"
 #include "test_images.h"
 #include "theme_screenshot.h"
+#include "widget_lookup.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,19 +102,42 @@ protected:
             focused->clearFocus();
     }
 
+    // The shown button in the action's place: the action button, or the disabled pill.
+    QAbstractButton *shownAction() const
+    {
+        for (QAbstractButton *button : card->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && button != card->productPageButton())
+                return button;
+        }
+        return nullptr;
+    }
+
+    // The shown text that starts with one of the prefixes, if any.
+    std::optional<QString> textStartingWith(const QStringList &prefixes) const
+    {
+        for (const QString &text : shownTexts(card)) {
+            for (const QString &prefix : prefixes) {
+                if (text.startsWith(prefix))
+                    return text;
+            }
+        }
+        return std::nullopt;
+    }
+
     Shown shown() const
     {
-        const bool action = card->actionButton()->isVisible();
-        return {card->statusChip()->label(),
-                action ? card->actionButton()->label() : card->disabledPill()->text(),
-                action ? card->actionButton()->accessibleName()
-                       : card->disabledPill()->accessibleName(),
-                action ? card->actionButton()->isEnabled() : card->disabledPill()->isEnabled(),
-                action && card->actionButton()->busy(),
-                card->captionLabel()->isVisible() ? std::optional(card->captionLabel()->text())
-                                                  : std::nullopt,
-                card->progressLabel()->isVisible() ? std::optional(card->progressLabel()->text())
-                                                   : std::nullopt};
+        QAbstractButton *action = shownAction();
+        const auto *spin = action->findChild<QVariantAnimation *>();
+        const QString chip = spokenName(card->findChild<OrvaneStatusChip *>());
+        return {chip.mid(QStringLiteral("Install status: ").size()),
+                action->text(),
+                action->accessibleName(),
+                action->isEnabled(),
+                spin && spin->state() == QAbstractAnimation::Running,
+                textStartingWith(
+                    {QStringLiteral("Current version: "), QStringLiteral("Latest version: ")}),
+                textStartingWith(
+                    {QStringLiteral("Downloading… "), QStringLiteral("Running installer…")})};
     }
 
     QWidget window;
@@ -253,7 +279,9 @@ TEST_F(AppCardTest, EveryRowStateShowsItsChipActionCaptionAndProgress)
         EXPECT_EQ(actual.busy, expected[i].busy) << title;
         EXPECT_EQ(actual.caption, text(expected[i].caption)) << title;
         EXPECT_EQ(actual.progress, text(expected[i].progress)) << title;
-        EXPECT_EQ(card->errorLabel()->isVisible(), rowSpecs[i].error.has_value()) << title;
+        EXPECT_EQ(textStartingWith({QStringLiteral("Error: ")}).has_value(),
+                  rowSpecs[i].error.has_value())
+            << title;
         EXPECT_TRUE(
             saveScreenshot(card, QStringLiteral("app_card_%1").arg(QLatin1String(title))).size() >
                 0 ||
@@ -277,19 +305,23 @@ TEST_F(AppCardTest, ProgressBarFollowsThePhase)
           Case{AppActionPhase::installing, 10 * mebibyte, 10 * mebibyte, std::nullopt}}) {
         show(AppRowState{rowSpecs[0].entry, rowSpecs[0].status, c.phase, c.received, c.total,
                          std::nullopt});
-        EXPECT_EQ(card->progressBar()->value(), c.value);
-        EXPECT_EQ(card->progressBar()->height(), 6);
+        const auto *bar = named<OrvaneLinearProgress>(card, QStringLiteral("Quill progress"));
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->value(), c.value);
+        EXPECT_EQ(bar->height(), 6);
     }
 }
 
 TEST_F(AppCardTest, ErrorIsShownInRedUnderTheTopRow)
 {
     show(rowSpecs[10].row());
-    EXPECT_EQ(card->errorLabel()->text(), QStringLiteral("Bad state: Checksum mismatch for a.dmg"));
-    EXPECT_EQ(card->errorLabel()->palette().color(QPalette::WindowText).rgb(),
-              OrvaneTheme::dark().installError.rgb());
-    EXPECT_LT(card->errorLabel()->mapTo(card, QPoint()).y(),
-              card->actionButton()->mapTo(card, QPoint()).y());
+    const QString error = QStringLiteral("Bad state: Checksum mismatch for a.dmg");
+    const QLabel *label = named<QLabel>(card, QStringLiteral("Error: ") + error);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), error);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), OrvaneTheme::dark().installError);
+    EXPECT_LT(label->mapTo(card, QPoint()).y(), card->actionButton()->mapTo(card, QPoint()).y());
 }
 
 TEST_F(AppCardTest, ButtonsRunTheirActions)
@@ -323,15 +355,16 @@ TEST_F(AppCardTest, TabReachesTheActionThenTheProductLink)
 TEST_F(AppCardTest, CardHasItsPaddingAndIconSize)
 {
     show(rowSpecs[0].row());
-    EXPECT_EQ(card->icon()->geometry().topLeft(), QPoint(20, 20));
-    EXPECT_EQ(card->icon()->size(), QSize(56, 56));
+    const AppIcon *icon = card->findChild<AppIcon *>();
+    EXPECT_EQ(icon->geometry().topLeft(), QPoint(20, 20));
+    EXPECT_EQ(icon->size(), QSize(56, 56));
     EXPECT_EQ(card->height() - card->actionButton()->geometry().bottom() - 1, 20);
     EXPECT_EQ(card->actionButton()->height(), 44);
 
     // The tagline is body text: 14 pixels on lines 1.45 times as high.
-    QLabel *tagline = card->taglineLabel();
     const QString text = QStringLiteral("Notes that sync between your Macs.");
-    EXPECT_EQ(tagline->accessibleName(), text);
+    const QLabel *tagline = named<QLabel>(card, text);
+    ASSERT_NE(tagline, nullptr);
     EXPECT_EQ(tagline->font().pixelSize(), 14);
     const int oneLine = tagline->heightForWidth(1000);
     const int twoLines =
@@ -438,6 +471,13 @@ protected:
         return QSize(AppIcon::side, AppIcon::side) * qApp->devicePixelRatio();
     }
 
+    // Whether an icon draws its picture (the test's blue) rather than the fallback letter.
+    static bool showsPicture(AppIcon *icon)
+    {
+        const QImage drawn = icon->grab().toImage();
+        return colourNear(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), iconBlue, 20);
+    }
+
     LoopbackSite site;
     QWidget window;
     QSet<QString> finished;
@@ -471,11 +511,11 @@ TEST_F(AppIconTest, OversizedAndBrokenIconsKeepTheFallbackLetterWhileTheLoopTurn
             "image/svg+xml"),
     };
     for (AppIcon *icon : icons)
-        EXPECT_FALSE(icon->isShowingPicture());
+        EXPECT_FALSE(showsPicture(icon));
     waitForLoader(icons.size());
     EXPECT_GT(beats, 0);
     for (AppIcon *icon : icons)
-        EXPECT_FALSE(icon->isShowingPicture());
+        EXPECT_FALSE(showsPicture(icon));
     // Nothing of them is kept but the fact that they cannot be drawn.
     for (const char *path : {"/large.svg", "/huge.png", "/broken.png", "/nested.svg"}) {
         const std::optional<QImage> kept =
@@ -493,7 +533,7 @@ TEST_F(AppIconTest, GoodIconsAreKeptAtTheSizeTheyAreDrawn)
     };
     waitForLoader(icons.size());
     for (AppIcon *icon : icons)
-        EXPECT_TRUE(icon->isShowingPicture());
+        EXPECT_TRUE(showsPicture(icon));
     for (const char *path : {"/wide.png", "/padded.svg", "/upper.SVG"}) {
         const std::optional<QImage> kept =
             IconLoader::instance().cached(site.url(QLatin1String(path)), pixelSize());
@@ -512,7 +552,7 @@ TEST_F(AppIconTest, GoodIconsAreKeptAtTheSizeTheyAreDrawn)
     // A second card for the same icon shows it at once, without another request.
     auto *again = new AppIcon(&window);
     again->rebuild(site.url(QStringLiteral("/wide.png")), QStringLiteral("quillmere"));
-    EXPECT_TRUE(again->isShowingPicture());
+    EXPECT_TRUE(showsPicture(again));
     EXPECT_EQ(site.requestCount("GET", "/wide.png"), 1);
 }
 

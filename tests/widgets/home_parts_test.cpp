@@ -11,6 +11,7 @@
 
 #include "dialog_answers.h"
 #include "theme_screenshot.h"
+#include "widget_lookup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -123,18 +124,28 @@ TEST_F(HomePartsTest, HeaderShowsRefreshingAndEmail)
     layout->addWidget(header);
     layout->addStretch();
     show();
+    // The shown label with the account email, if any: the one text besides the title.
+    const auto email = [header]() -> QLabel * {
+        for (QLabel *label : header->findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->text().isEmpty() &&
+                !qobject_cast<ElidedLabel *>(label))
+                return label;
+        }
+        return nullptr;
+    };
+    const QString refreshing = QStringLiteral("Refreshing");
     header->rebuild([&] { ++refreshes; }, true, QStringLiteral("ada@example.com"));
     EXPECT_FALSE(header->refreshButton()->isEnabled());
-    EXPECT_TRUE(header->refreshSpinner()->isVisible());
-    EXPECT_TRUE(header->emailLabel()->isVisible());
-    EXPECT_EQ(header->emailLabel()->text(), QStringLiteral("ada@example.com"));
+    EXPECT_TRUE(isShown(header, refreshing));
+    ASSERT_NE(email(), nullptr);
+    EXPECT_EQ(email()->text(), QStringLiteral("ada@example.com"));
     QTest::mouseClick(header->refreshButton(), Qt::LeftButton);
     EXPECT_EQ(refreshes, 0);
 
     header->rebuild([&] { ++refreshes; }, false, QString());
     EXPECT_TRUE(header->refreshButton()->isEnabled());
-    EXPECT_FALSE(header->refreshSpinner()->isVisible());
-    EXPECT_FALSE(header->emailLabel()->isVisible());
+    EXPECT_FALSE(isShown(header, refreshing));
+    EXPECT_EQ(email(), nullptr);
     QTest::mouseClick(header->refreshButton(), Qt::LeftButton);
     QTest::mouseClick(header->signOutButton(), Qt::LeftButton);
     EXPECT_EQ(refreshes, 1);
@@ -148,18 +159,20 @@ TEST_F(HomePartsTest, HeaderShowsRefreshingAndEmail)
     header->rebuild(
         {}, false,
         QStringLiteral("a.very.long.name.for.an.account@an-unusually-long-domain.example"));
-    EXPECT_LE(header->emailLabel()->width(), 200);
-    EXPECT_TRUE(header->emailLabel()->text().endsWith(QChar(0x2026)));
+    ASSERT_NE(email(), nullptr);
+    EXPECT_LE(email()->width(), 200);
+    EXPECT_TRUE(email()->text().endsWith(QChar(0x2026)));
 
     // The title is cut with an ellipsis once the header is too narrow for it.
     const QString title = QStringLiteral("Desktop installer · macOS");
-    EXPECT_EQ(header->titleLabel()->shownText(), title);
+    const ElidedLabel *titleLabel = named<ElidedLabel>(header, title);
+    ASSERT_NE(titleLabel, nullptr);
+    EXPECT_EQ(titleLabel->shownText(), title);
     window.resize(440, 760);
     ASSERT_TRUE(QTest::qWaitFor([&] { return header->width() < 440; }));
-    const QString shown = header->titleLabel()->shownText();
+    const QString shown = titleLabel->shownText();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(title.startsWith(shown.chopped(1))) << shown.toStdString();
-    EXPECT_EQ(header->titleLabel()->accessibleName(), title);
     EXPECT_FALSE(saveScreenshot(&window, QStringLiteral("home_header_narrow")).isEmpty());
 }
 
@@ -171,34 +184,38 @@ TEST_F(HomePartsTest, SelfUpdateBannerFollowsThePhase)
     layout->addStretch();
     show();
     const QString notice = QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0).");
+    const auto bar = [banner] {
+        return named<OrvaneLinearProgress>(banner, QStringLiteral("Orvane Core update progress"));
+    };
+    // The texts under the notice: the error, the progress label.
+    const auto below = [banner] { return shownTexts(banner).mid(1); };
     banner->rebuild({notice, std::nullopt, AppActionPhase::idle, 0, 0}, [&] { ++updates; });
+    EXPECT_EQ(shownTexts(banner), QStringList{notice});
     EXPECT_TRUE(banner->updateButton()->isVisible());
-    EXPECT_FALSE(banner->progressBar()->isVisible());
-    EXPECT_FALSE(banner->errorLabel()->isVisible());
+    EXPECT_FALSE(bar()->isVisible());
     QTest::mouseClick(banner->updateButton(), Qt::LeftButton);
     EXPECT_EQ(updates, 1);
 
     banner->rebuild({notice, std::nullopt, AppActionPhase::downloading, 3 * 1048576 / 2, 0},
                     [&] { ++updates; });
     EXPECT_FALSE(banner->updateButton()->isVisible());
-    EXPECT_TRUE(banner->progressBar()->isIndeterminate());
-    EXPECT_EQ(banner->progressLabel()->text(), QStringLiteral("Downloading update… 1.5 MB"));
+    EXPECT_TRUE(bar()->isVisible());
+    EXPECT_TRUE(bar()->isIndeterminate());
+    EXPECT_EQ(below(), QStringList{QStringLiteral("Downloading update… 1.5 MB")});
 
     banner->rebuild({notice, std::nullopt, AppActionPhase::downloading, 1048576, 4 * 1048576}, {});
-    EXPECT_EQ(banner->progressBar()->value(), 0.25);
-    EXPECT_EQ(banner->progressLabel()->text(),
-              QStringLiteral("Downloading update… 25% (1.0 / 4.0 MB)"));
+    EXPECT_EQ(bar()->value(), 0.25);
+    EXPECT_EQ(below(), QStringList{QStringLiteral("Downloading update… 25% (1.0 / 4.0 MB)")});
 
     banner->rebuild({notice, std::nullopt, AppActionPhase::installing, 0, 0}, {});
-    EXPECT_TRUE(banner->progressBar()->isIndeterminate());
-    EXPECT_EQ(banner->progressLabel()->text(), QStringLiteral("Installing update and restarting…"));
+    EXPECT_TRUE(bar()->isIndeterminate());
+    EXPECT_EQ(below(), QStringList{QStringLiteral("Installing update and restarting…")});
 
-    banner->rebuild({notice, QStringLiteral("Unsupported operation: not a disk image"),
-                     AppActionPhase::idle, 0, 0},
-                    [&] { ++updates; });
-    EXPECT_TRUE(banner->errorLabel()->isVisible());
-    EXPECT_EQ(banner->errorLabel()->palette().color(QPalette::WindowText).rgb(),
-              OrvaneTheme::dark().selfUpdateError.rgb());
+    const QString error = QStringLiteral("Unsupported operation: not a disk image");
+    banner->rebuild({notice, error, AppActionPhase::idle, 0, 0}, [&] { ++updates; });
+    EXPECT_EQ(below(), QStringList{error});
+    EXPECT_EQ(named<QLabel>(banner, error)->palette().color(QPalette::WindowText),
+              OrvaneTheme::dark().selfUpdateError);
     EXPECT_TRUE(banner->updateButton()->isVisible());
 }
 
@@ -227,13 +244,17 @@ TEST_F(HomePartsTest, LongListReusesAScreenfulOfCardsWhereverItIsScrolled)
         card->rebuild(rows[size_t(index)], {}, {});
     });
     QCoreApplication::processEvents();
-    EXPECT_EQ(list->count(), 10000);
-    ASSERT_NE(list->card(0), nullptr);
-    const int pitch = list->card(0)->height() + 12;
+    // The card that shows a row, shown or waiting for reuse.
+    const auto cardOf = [list](int row) {
+        return named<AppCard>(list, QStringLiteral("App %1").arg(row));
+    };
+    const auto built = [list] { return list->findChildren<AppCard *>().size(); };
+    ASSERT_NE(cardOf(0), nullptr);
+    const int pitch = cardOf(0)->height() + 12;
     QScrollBar *bar = list->verticalScrollBar();
-    // The scroll bar covers the whole list from the start.
+    // The scroll bar covers the whole list of 10,000 rows from the start.
     EXPECT_EQ(bar->maximum(), 10000 * pitch - 12 - list->viewport()->height());
-    const int cardsAtTop = list->builtCount();
+    const qsizetype cardsAtTop = built();
     EXPECT_GT(cardsAtTop, 3);
 
     for (const int position : {bar->maximum() / 3, bar->maximum() / 2 + pitch / 2, bar->maximum(),
@@ -241,23 +262,23 @@ TEST_F(HomePartsTest, LongListReusesAScreenfulOfCardsWhereverItIsScrolled)
         bar->setValue(position);
         QCoreApplication::processEvents();
         SCOPED_TRACE(position);
-        EXPECT_LE(list->builtCount(), cardsAtTop + 2);
+        EXPECT_LE(built(), cardsAtTop + 2);
         // Every row in view has a card, in its place, showing that row.
         const int firstRow = position / pitch;
         const int lastRow = std::min(9999, (position + list->viewport()->height()) / pitch);
         for (int row = firstRow; row <= lastRow; ++row) {
-            AppCard *card = list->card(row);
+            AppCard *card = cardOf(row);
             ASSERT_NE(card, nullptr) << row;
             EXPECT_TRUE(card->isVisible());
-            EXPECT_EQ(card->nameLabel()->text(), QStringLiteral("App %1").arg(row));
+            EXPECT_TRUE(shownTexts(card).contains(QStringLiteral("Tagline %1").arg(row)));
             EXPECT_EQ(card->mapTo(list->viewport(), QPoint()).y(), row * pitch - position);
         }
         // Screen readers read the cards in list order, whichever rows they were made for.
         QStringList read;
-        for (const QObject *child : list->widget()->children()) {
-            const auto *card = qobject_cast<const AppCard *>(child);
+        for (QObject *child : list->widget()->children()) {
+            auto *card = qobject_cast<AppCard *>(child);
             if (card && card->isVisible())
-                read.append(card->nameLabel()->text());
+                read.append(spokenName(card));
         }
         QStringList inOrder = read;
         std::sort(inOrder.begin(), inOrder.end(), [](const QString &a, const QString &b) {
@@ -280,12 +301,12 @@ TEST_F(HomePartsTest, TabWalksTheCardsInOrderAndScrollsThemIntoView)
             rows[size_t(index)], [] {}, [] {});
     });
     QCoreApplication::processEvents();
-    list->card(0)->actionButton()->setFocus();
+    named(list, QStringLiteral("Install App 0"))->setFocus();
     for (int i = 0; i < 2 * 12; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget *focused = QApplication::focusWidget();
-    ASSERT_TRUE(list->card(12)->isAncestorOf(focused)) << "focus left the list";
-    EXPECT_EQ(focused, list->card(12)->actionButton());
+    ASSERT_TRUE(list->isAncestorOf(focused)) << "focus left the list";
+    EXPECT_EQ(spokenName(focused), QStringLiteral("Install App 12"));
     const QRect seen = list->viewport()->rect();
     EXPECT_TRUE(seen.contains(QRect(focused->mapTo(list->viewport(), QPoint()), focused->size())));
 }
@@ -320,29 +341,31 @@ TEST_F(HomePartsTest, PullToRefreshIndicatorStaysUntilTheRefreshCompletes)
     list->setOnRefresh([&refresh] { return refresh.run(); });
     QWidget *viewport = list->viewport();
     const QPoint start(viewport->width() / 2, viewport->height() - 30);
+    const auto indicatorShown = [list] { return isShown(list, QStringLiteral("Refreshing")); };
 
     // A short pull springs back without refreshing.
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(start.x(), 5));
     QTest::mouseMove(viewport, QPoint(start.x(), 25));
-    EXPECT_TRUE(list->isRefreshIndicatorShown());
+    EXPECT_TRUE(indicatorShown());
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(start.x(), 25));
     EXPECT_EQ(refresh.started, 0);
-    EXPECT_FALSE(list->isRefreshIndicatorShown());
+    EXPECT_FALSE(indicatorShown());
 
-    // A pull past the threshold refreshes; the indicator stays until the refresh is done.
-    const int pulled = 5 + list->pullThreshold() + 10;
+    // A pull past a quarter of the list's height refreshes; the indicator stays until the
+    // refresh is done.
+    const int pulled = 5 + viewport->height() / 4 + 10;
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(start.x(), 5));
     QTest::mouseMove(viewport, QPoint(start.x(), pulled / 2));
     QTest::mouseMove(viewport, QPoint(start.x(), pulled));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(start.x(), pulled));
     EXPECT_EQ(refresh.started, 1);
-    EXPECT_TRUE(list->isRefreshing());
-    EXPECT_TRUE(QTest::qWaitFor([list] { return list->isRefreshIndicatorShown(); }));
+    EXPECT_TRUE(QTest::qWaitFor(indicatorShown));
+    QTest::qWait(50);
+    EXPECT_TRUE(indicatorShown()) << "the refresh still runs";
     EXPECT_FALSE(saveScreenshot(&window, QStringLiteral("home_pull_to_refresh")).isEmpty());
     Q_EMIT refresh.done();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(list->isRefreshing());
-    EXPECT_FALSE(list->isRefreshIndicatorShown());
+    EXPECT_FALSE(indicatorShown());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "loopback_site.h"
 #include "platform_fakes.h"
 #include "theme_screenshot.h"
+#include "widget_lookup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -90,9 +91,10 @@ protected:
         ASSERT_TRUE(OrvaneAuthService::instance().isSignedIn());
     }
 
-    void createScreen()
+    void createScreen(std::chrono::milliseconds refreshPeriod = 1h)
     {
         ControllerSettings settings;
+        settings.refreshPeriod = refreshPeriod;
         settings.catalog.siteBaseUrl = site.baseUrl();
         settings.installer.downloadsDirectory = folder.filePath(QStringLiteral("downloads"));
         settings.installer.openTool = open.path();
@@ -103,10 +105,24 @@ protected:
         screen->show();
     }
 
-    HomeView *view() const { return screen->view(); }
+    // The screen's parts, found as screen readers find them.
+    template <typename Widget = QWidget> Widget *part(const QString &name) const
+    {
+        return named<Widget>(&window, name);
+    }
+    QAbstractButton *button(const QString &name) const { return part<QAbstractButton>(name); }
+    SelfUpdateBanner *banner() const
+    {
+        return part<SelfUpdateBanner>(QStringLiteral("Orvane Core update"));
+    }
     bool listShown() const
     {
-        return view()->cardList()->isVisible() && view()->cardList()->builtCount() == 2;
+        return isShown<AppCard>(&window, QStringLiteral("Quill")) &&
+               isShown<AppCard>(&window, QStringLiteral("Atlas"));
+    }
+    qsizetype catalogRequests() const
+    {
+        return site.requestCount("GET", "/downloads/orvane-core/catalog.json");
     }
     static bool eventually(const std::function<bool()> &condition)
     {
@@ -131,20 +147,28 @@ protected:
 TEST_F(HomeScreenTest, CreationShowsTheLoadingRingThenTheCatalog)
 {
     createScreen();
-    EXPECT_TRUE(view()->loadingIndicator()->isVisible());
-    EXPECT_FALSE(view()->header()->refreshButton()->isEnabled());
-    const QList<QTimer *> timers = screen->controller().findChildren<QTimer *>();
-    ASSERT_EQ(timers.size(), 1);
-    EXPECT_EQ(timers.first()->intervalAsDuration(), 1h);
+    EXPECT_TRUE(isShown(&window, QStringLiteral("Loading catalog")));
+    EXPECT_FALSE(button(QStringLiteral("Refresh"))->isEnabled());
 
     ASSERT_TRUE(eventually([&] { return listShown(); }));
-    EXPECT_TRUE(view()->header()->refreshButton()->isEnabled());
-    EXPECT_EQ(view()->cardList()->card(0)->nameLabel()->text(), QStringLiteral("Quill"));
-    EXPECT_FALSE(view()->catalogNotice()->isVisible());
-    EXPECT_FALSE(view()->selfUpdateBanner()->isVisible());
-    EXPECT_EQ(site.requestCount("GET", "/downloads/orvane-core/catalog.json"), 1);
-    EXPECT_EQ(view()->header()->emailLabel()->text(), QStringLiteral("ada@orvane.example"));
+    EXPECT_TRUE(button(QStringLiteral("Refresh"))->isEnabled());
+    EXPECT_TRUE(shownTexts(part<AppCard>(QStringLiteral("Quill")))
+                    .contains(QStringLiteral("Notes that keep up.")));
+    EXPECT_FALSE(isShown(&window, QStringLiteral("Catalog notice")));
+    EXPECT_FALSE(isShown(&window, QStringLiteral("Orvane Core update")));
+    EXPECT_EQ(catalogRequests(), 1);
+    EXPECT_TRUE(shownTexts(&window).contains(QStringLiteral("ada@orvane.example")));
     shot(QStringLiteral("list"));
+}
+
+TEST_F(HomeScreenTest, TheSilentRefreshRunsEveryPeriodWithoutBusyingTheRefreshButton)
+{
+    createScreen(300ms);
+    ASSERT_TRUE(eventually([&] { return listShown(); }));
+    for (qsizetype expected = 2; expected <= 3; ++expected) {
+        ASSERT_TRUE(eventually([&] { return catalogRequests() == expected; }));
+        EXPECT_TRUE(button(QStringLiteral("Refresh"))->isEnabled());
+    }
 }
 
 TEST_F(HomeScreenTest, ConfirmedSignOutEndsTheSession)
@@ -155,7 +179,7 @@ TEST_F(HomeScreenTest, ConfirmedSignOutEndsTheSession)
     QObject::connect(&OrvaneAuthService::instance(), &OrvaneAuthService::changed, screen,
                      [&] { ++authChanges; });
 
-    QTest::mouseClick(view()->header()->signOutButton(), Qt::LeftButton);
+    QTest::mouseClick(button(QStringLiteral("Sign out")), Qt::LeftButton);
     ASSERT_NE(awaitDialog(&window), nullptr);
     answerDialog(openDialog(&window), DialogAnswer::confirm);
 
@@ -192,21 +216,18 @@ TEST_F(HomeScreenTest, ASignOutTheKeychainRefusesSaysWhatHappened)
         ASSERT_TRUE(eventually([&] { return listShown(); })) << testCase.name;
         platform.secureStore->removalRefusedFor = {testCase.keptKey};
 
-        QTest::mouseClick(view()->header()->signOutButton(), Qt::LeftButton);
+        QTest::mouseClick(button(QStringLiteral("Sign out")), Qt::LeftButton);
         ASSERT_NE(awaitDialog(&window), nullptr) << testCase.name;
         answerDialog(openDialog(&window), DialogAnswer::confirm);
 
-        ASSERT_TRUE(eventually([&] {
-            return !SnackBarMessenger::instance().currentMessage().isEmpty();
-        })) << testCase.name;
-        EXPECT_EQ(SnackBarMessenger::instance().currentMessage(), testCase.message)
+        EXPECT_TRUE(eventually([&] { return isShown(&window, testCase.message); }))
             << testCase.name;
         EXPECT_EQ(OrvaneAuthService::instance().isSignedIn(), testCase.signedIn) << testCase.name;
         EXPECT_TRUE(platform.secureStore->values.contains(testCase.keptKey)) << testCase.name;
         shot(QString::fromLatin1(testCase.name));
         SnackBarMessenger::instance().hide();
         // The screen of the next case awaits its own refresh.
-        ASSERT_TRUE(eventually([&] { return !screen->controller().loading(); }));
+        ASSERT_TRUE(eventually([&] { return button(QStringLiteral("Refresh"))->isEnabled(); }));
         delete screen;
         screen = nullptr;
     }
@@ -217,17 +238,16 @@ TEST_F(HomeScreenTest, TheCardsActOnTheController)
     createScreen();
     ASSERT_TRUE(eventually([&] { return listShown(); }));
 
-    QTest::mouseClick(view()->cardList()->card(0)->productPageButton(), Qt::LeftButton);
+    QTest::mouseClick(button(QStringLiteral("Product page of Quill")), Qt::LeftButton);
     ASSERT_EQ(platform.urlLauncher->launched.size(), 1);
     EXPECT_EQ(platform.urlLauncher->launched.first(), QUrl(site.url(QStringLiteral("/quill"))));
 
-    QTest::mouseClick(view()->cardList()->card(0)->actionButton(), Qt::LeftButton);
+    QTest::mouseClick(button(QStringLiteral("Install Quill")), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return !open.invocations().isEmpty(); }));
     EXPECT_EQ(open.invocations().first(),
               QStringList{folder.filePath(QStringLiteral("downloads/Quill-1.3.0.dmg"))});
     // The refresh that follows the install.
-    EXPECT_TRUE(eventually(
-        [&] { return site.requestCount("GET", "/downloads/orvane-core/catalog.json") == 2; }));
+    EXPECT_TRUE(eventually([&] { return catalogRequests() == 2; }));
 }
 
 TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVersion)
@@ -237,8 +257,8 @@ TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVers
     ASSERT_TRUE(eventually([&] { return openDialog(&window) != nullptr; }));
 
     // The dialog opens while the refresh goes on; the banner comes with the refresh's end.
-    ASSERT_TRUE(eventually([&] { return view()->selfUpdateBanner()->isVisible(); }));
-    EXPECT_EQ(view()->selfUpdateBanner()->message(),
+    ASSERT_TRUE(eventually([&] { return banner()->isVisible(); }));
+    EXPECT_EQ(shownTexts(banner()).value(0),
               QStringLiteral("Orvane Core 1.1.0 is available (you have 1.0.0)."));
     QDialog *dialog = awaitDialog(&window);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Update Orvane Core?"));
@@ -257,12 +277,14 @@ TEST_F(HomeScreenTest, ANewerLauncherShowsTheBannerAndOffersTheDialogOncePerVers
 
     // Neither a click on the launcher notification nor a later refresh offers 1.1.0 again.
     platform.notifications->click(0);
-    awaitTask(screen->controller().refresh());
+    QTest::mouseClick(button(QStringLiteral("Refresh")), Qt::LeftButton);
+    ASSERT_TRUE(eventually(
+        [&] { return catalogRequests() == 2 && button(QStringLiteral("Refresh"))->isEnabled(); }));
     QTest::qWait(50);
     EXPECT_EQ(openDialog(&window), nullptr);
     EXPECT_EQ(platform.windowManager->calls,
               QStringList({QStringLiteral("show"), QStringLiteral("focus")}));
-    EXPECT_TRUE(view()->selfUpdateBanner()->isVisible());
+    EXPECT_TRUE(banner()->isVisible());
 }
 
 TEST_F(HomeScreenTest, TheDialogOpensFromTheControllersReleaseWhileTheRefreshStillRuns)
@@ -275,7 +297,7 @@ TEST_F(HomeScreenTest, TheDialogOpensFromTheControllersReleaseWhileTheRefreshSti
     site.route("GET", "/downloads/quill/latest.json", late);
     createScreen();
     ASSERT_TRUE(eventually([&] { return openDialog(&window) != nullptr; }));
-    EXPECT_TRUE(screen->controller().loading());
+    EXPECT_FALSE(button(QStringLiteral("Refresh"))->isEnabled()) << "the refresh still runs";
     answerDialog(awaitDialog(&window), DialogAnswer::cancel);
 }
 
@@ -283,16 +305,16 @@ TEST_F(HomeScreenTest, DisposalDuringARefreshDetachesThePromptAndTheRefreshCompl
 {
     site.route("GET", "/downloads/orvane-core/latest.json", SiteResponse::json(launcherRelease));
     createScreen();
-    ASSERT_TRUE(view()->loadingIndicator()->isVisible());
-    const std::weak_ptr<ZivovuRedeController> controller = screen->controller().weak_from_this();
+    ASSERT_TRUE(isShown(&window, QStringLiteral("Loading catalog")));
 
     delete screen;
     screen = nullptr;
 
-    // The first refresh still runs and keeps the controller until it ends.
-    EXPECT_FALSE(controller.expired());
-    ASSERT_TRUE(eventually([&] { return controller.expired(); }));
-    EXPECT_EQ(site.requestCount("GET", "/downloads/orvane-core/catalog.json"), 1);
+    // The first refresh goes on without the screen and reaches the site once. (The controller's
+    // own test follows such a refresh to its end; the sanitizers' run finds nothing of it left.)
+    ASSERT_TRUE(eventually([&] { return catalogRequests() == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(catalogRequests(), 1);
     // A launcher update found now prompts nobody.
     awaitTask(UpdateNotificationService::instance().handleSelfUpdateAvailable(
         AppRelease{QStringLiteral("1.2.0"), site.url(QStringLiteral("/x.dmg")),

@@ -15,6 +15,7 @@
 #include "accessible_tree.h"
 #include "dialog_answers.h"
 #include "theme_screenshot.h"
+#include "widget_lookup.h"
 
 #include <QAbstractButton>
 #include <QAccessibleValueInterface>
@@ -132,6 +133,44 @@ protected:
         return state;
     }
 
+    // The view's parts, found as screen readers find them.
+    QAbstractButton *button(const QString &name) const
+    {
+        return named<QAbstractButton>(view, name);
+    }
+    QWidget *headerSpinner() const
+    {
+        return named(named<HomeHeader>(view, header), QStringLiteral("Refreshing"));
+    }
+    CardList *list() const { return named<CardList>(view, QStringLiteral("Applications")); }
+    ErrorState *errorPanel() const
+    {
+        return named<ErrorState>(view, QStringLiteral("Could not load catalog"));
+    }
+    NoticeBox *catalogNotice() const
+    {
+        return named<NoticeBox>(view, QStringLiteral("Catalog notice"));
+    }
+    SelfUpdateBanner *banner() const
+    {
+        return named<SelfUpdateBanner>(view, QStringLiteral("Orvane Core update"));
+    }
+    AppCard *card(const QString &name) const { return named<AppCard>(view, name); }
+    // The cards shown, in list order.
+    QList<AppCard *> cards() const
+    {
+        QList<AppCard *> shown;
+        for (AppCard *card : view->findChildren<AppCard *>()) {
+            if (card->isVisible())
+                shown.append(card);
+        }
+        std::sort(shown.begin(), shown.end(), [this](AppCard *a, AppCard *b) {
+            return a->mapTo(view, QPoint()).y() < b->mapTo(view, QPoint()).y();
+        });
+        return shown;
+    }
+
+    const QString header = QStringLiteral("Desktop installer · macOS");
     QWidget window;
     HomeView *view = nullptr;
     int refreshes = 0;
@@ -146,15 +185,15 @@ TEST_F(HomeViewTest, FirstDisplayShowsOnlyTheLoadingRingAndABusyRefreshButton)
     HomeState state;
     state.email = QStringLiteral("ada@orvane.example");
     view->rebuild(state);
-    EXPECT_TRUE(view->loadingIndicator()->isVisible());
-    EXPECT_FALSE(view->cardList()->isVisible());
-    EXPECT_FALSE(view->errorState()->isVisible());
-    EXPECT_FALSE(view->header()->refreshButton()->isEnabled());
-    EXPECT_TRUE(view->header()->refreshSpinner()->isVisible());
-    EXPECT_EQ(view->introduction()->accessibleName(),
-              QStringLiteral(
-                  "Install and update Zivovurede apps from www.orvane.example. We detect what you "
-                  "already have and compare it to the latest release."));
+    EXPECT_TRUE(named(view, QStringLiteral("Loading catalog"))->isVisible());
+    EXPECT_FALSE(list()->isVisible());
+    EXPECT_FALSE(errorPanel()->isVisible());
+    EXPECT_FALSE(button(QStringLiteral("Refresh"))->isEnabled());
+    EXPECT_TRUE(headerSpinner()->isVisible());
+    EXPECT_TRUE(isShown<QLabel>(
+        view, QStringLiteral("Install and update Zivovurede apps from www.orvane.example. We "
+                             "detect what you already have and compare it to the latest "
+                             "release.")));
     shot("loading");
 }
 
@@ -164,12 +203,12 @@ TEST_F(HomeViewTest, FailedLoadWithoutRowsShowsTheErrorPanelWhoseButtonRetries)
     state.loading = false;
     state.error = QStringLiteral("Exception: Catalog request failed (HTTP 503)");
     view->rebuild(state);
-    ASSERT_TRUE(view->errorState()->isVisible());
-    EXPECT_EQ(view->errorState()->messageLabel()->text(), *state.error);
-    EXPECT_EQ(view->errorState()->retryButton()->text(), QStringLiteral("Try again"));
-    QTest::mouseClick(view->errorState()->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(errorPanel()->isVisible());
+    EXPECT_TRUE(shownTexts(errorPanel()).contains(*state.error));
+    EXPECT_EQ(button(QStringLiteral("Try again"))->text(), QStringLiteral("Try again"));
+    QTest::mouseClick(button(QStringLiteral("Try again")), Qt::LeftButton);
     EXPECT_EQ(refreshes, 1);
-    EXPECT_FALSE(view->header()->emailLabel()->isVisible());
+    EXPECT_FALSE(shownTexts(view).contains(QStringLiteral("ada@orvane.example")));
     shot("error");
 }
 
@@ -177,18 +216,19 @@ TEST_F(HomeViewTest, ListWithNoticesShowsEveryCardAndKeepsRowsDuringAFailedRefre
 {
     HomeState state = withNotices();
     view->rebuild(state);
-    ASSERT_TRUE(view->cardList()->isVisible());
-    EXPECT_EQ(view->cardList()->count(), 4);
-    EXPECT_TRUE(view->catalogNotice()->isVisible());
-    EXPECT_TRUE(view->selfUpdateBanner()->isVisible());
-    EXPECT_LT(view->catalogNotice()->mapTo(view, QPoint()).y(),
-              view->selfUpdateBanner()->mapTo(view, QPoint()).y());
-    EXPECT_TRUE(view->catalogNotice()->message().startsWith(
-        QStringLiteral("Using built-in product list (catalog not on www.orvane.example yet).")));
+    ASSERT_TRUE(list()->isVisible());
+    EXPECT_EQ(cards().size(), 4);
+    EXPECT_TRUE(catalogNotice()->isVisible());
+    EXPECT_TRUE(banner()->isVisible());
+    EXPECT_LT(catalogNotice()->mapTo(view, QPoint()).y(), banner()->mapTo(view, QPoint()).y());
+    EXPECT_TRUE(shownTexts(catalogNotice())
+                    .value(0)
+                    .startsWith(QStringLiteral(
+                        "Using built-in product list (catalog not on www.orvane.example yet).")));
     shot("list");
 
-    QTest::mouseClick(view->cardList()->card(0)->actionButton(), Qt::LeftButton);
-    QTest::mouseClick(view->cardList()->card(1)->productPageButton(), Qt::LeftButton);
+    QTest::mouseClick(card(QStringLiteral("Quill"))->actionButton(), Qt::LeftButton);
+    QTest::mouseClick(card(QStringLiteral("Lumen"))->productPageButton(), Qt::LeftButton);
     EXPECT_EQ(installed, QStringList{QStringLiteral("quill")});
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.orvane.example/lumen")});
 
@@ -196,9 +236,9 @@ TEST_F(HomeViewTest, ListWithNoticesShowsEveryCardAndKeepsRowsDuringAFailedRefre
     state.loading = true;
     state.error = QStringLiteral("Exception: offline");
     view->rebuild(state);
-    EXPECT_TRUE(view->cardList()->isVisible());
-    EXPECT_FALSE(view->errorState()->isVisible());
-    EXPECT_FALSE(view->header()->refreshButton()->isEnabled());
+    EXPECT_TRUE(list()->isVisible());
+    EXPECT_FALSE(errorPanel()->isVisible());
+    EXPECT_FALSE(button(QStringLiteral("Refresh"))->isEnabled());
 }
 
 TEST_F(HomeViewTest, EmptyCatalogShowsAnEmptyList)
@@ -206,9 +246,9 @@ TEST_F(HomeViewTest, EmptyCatalogShowsAnEmptyList)
     HomeState state;
     state.loading = false;
     view->rebuild(state);
-    EXPECT_TRUE(view->cardList()->isVisible());
-    EXPECT_EQ(view->cardList()->count(), 0);
-    EXPECT_FALSE(view->errorState()->isVisible());
+    EXPECT_TRUE(list()->isVisible());
+    EXPECT_EQ(cards().size(), 0);
+    EXPECT_FALSE(errorPanel()->isVisible());
 }
 
 TEST_F(HomeViewTest, SignOutAsksFirstAndOnlyAConfirmationSignsOut)
@@ -219,7 +259,7 @@ TEST_F(HomeViewTest, SignOutAsksFirstAndOnlyAConfirmationSignsOut)
          {DialogAnswer::escape, DialogAnswer::outside, DialogAnswer::cancel, DialogAnswer::space,
           DialogAnswer::confirm}) {
         SCOPED_TRACE(describe(how));
-        QTest::mouseClick(view->header()->signOutButton(), Qt::LeftButton);
+        QTest::mouseClick(button(QStringLiteral("Sign out")), Qt::LeftButton);
         QDialog *dialog = awaitDialog(&window);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Sign out?"));
@@ -229,7 +269,7 @@ TEST_F(HomeViewTest, SignOutAsksFirstAndOnlyAConfirmationSignsOut)
         expected += how == DialogAnswer::confirm ? 1 : 0;
         EXPECT_EQ(signOuts, expected);
         EXPECT_EQ(openDialog(&window), nullptr);
-        EXPECT_EQ(QApplication::focusWidget(), view->header()->signOutButton())
+        EXPECT_EQ(QApplication::focusWidget(), button(QStringLiteral("Sign out")))
             << "the focus returns to what opened the dialog";
     }
 }
@@ -256,7 +296,7 @@ TEST_F(HomeViewTest, SelfUpdateDialogIsOfferedOncePerVersionAfterTheNextFrame)
     ASSERT_EQ(openDialog(&window), dialog);
     answerDialog(dialog, DialogAnswer::cancel); // Later
     EXPECT_EQ(selfUpdates, 0);
-    EXPECT_EQ(QApplication::focusWidget(), view->selfUpdateBanner()->updateButton())
+    EXPECT_EQ(QApplication::focusWidget(), button(QStringLiteral("Update Orvane Core")))
         << "nothing had the focus before: the banner's button, which offers the same, takes it";
 
     // Not again for the same version.
@@ -283,7 +323,7 @@ TEST_F(HomeViewTest, NoSelfUpdateDialogWhileAnUpdateRuns)
     view->promptSelfUpdateDialog(state.selfUpdateVersion, state.selfUpdate.phase);
     QTest::qWait(20);
     EXPECT_EQ(openDialog(&window), nullptr);
-    EXPECT_TRUE(view->selfUpdateBanner()->progressBar()->isVisible());
+    EXPECT_TRUE(named(view, QStringLiteral("Orvane Core update progress"))->isVisible());
     shot("self_update_downloading");
 }
 
@@ -293,12 +333,12 @@ TEST_F(HomeViewTest, AButtonBusyWithItsWorkLeavesTheFocusOnItsProgressUntilItIsB
     // what the user did not choose.
     HomeState state = listed();
     view->rebuild(state);
-    QAbstractButton *refresh = view->header()->refreshButton();
+    QAbstractButton *refresh = button(QStringLiteral("Refresh"));
     QTest::mouseClick(refresh, Qt::LeftButton);
     ASSERT_EQ(refreshes, 1);
     state.loading = true;
     view->rebuild(state);
-    EXPECT_EQ(QApplication::focusWidget(), view->header()->refreshSpinner()) << "refreshing";
+    EXPECT_EQ(QApplication::focusWidget(), headerSpinner()) << "refreshing";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(refreshes, 1);
@@ -308,14 +348,14 @@ TEST_F(HomeViewTest, AButtonBusyWithItsWorkLeavesTheFocusOnItsProgressUntilItIsB
     EXPECT_FALSE(KeyboardFocus::isShown(refresh)) << "the mouse brought the focus there";
 
     // From the keyboard, the focus comes back with its look.
-    AppCard *quill = view->cardList()->card(0);
+    AppCard *quill = card(QStringLiteral("Quill"));
     quill->actionButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(quill->actionButton(), Qt::Key_Space);
     ASSERT_EQ(installed, QStringList{QStringLiteral("quill")});
     for (const AppActionPhase phase : {AppActionPhase::downloading, AppActionPhase::installing}) {
         state.rows[0]->phase = phase;
         view->rebuild(state);
-        EXPECT_EQ(QApplication::focusWidget(), quill->progressBar());
+        EXPECT_EQ(QApplication::focusWidget(), named(quill, QStringLiteral("Quill progress")));
     }
     QTest::qWait(30);
     EXPECT_FALSE(
@@ -341,45 +381,45 @@ TEST_F(HomeViewTest, TryAgainLeavesTheFocusWithTheLoadingThenTheFirstCard)
     state.loading = false;
     state.error = QStringLiteral("Exception: offline");
     view->rebuild(state);
-    view->errorState()->retryButton()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(view->errorState()->retryButton(), Qt::Key_Return);
+    button(QStringLiteral("Try again"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button(QStringLiteral("Try again")), Qt::Key_Return);
     ASSERT_EQ(refreshes, 1);
     state.loading = true;
     view->rebuild(state);
-    EXPECT_EQ(QApplication::focusWidget(), view->loadingIndicator());
+    EXPECT_EQ(QApplication::focusWidget(), named(view, QStringLiteral("Loading catalog")));
     view->rebuild(listed());
-    EXPECT_EQ(QApplication::focusWidget(), view->cardList()->card(0)->actionButton());
+    EXPECT_EQ(QApplication::focusWidget(), card(QStringLiteral("Quill"))->actionButton());
 }
 
 TEST_F(HomeViewTest, TabGoesDownTheScreenAndEnterPressesEveryButton)
 {
     HomeState state = withNotices();
     view->rebuild(state);
-    QList<QWidget *> visited{view->header()->signOutButton()};
+    QList<QWidget *> visited{button(QStringLiteral("Sign out"))};
     visited.first()->setFocus(Qt::TabFocusReason);
     for (int step = 0; step < 3; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.append(QApplication::focusWidget());
     }
-    EXPECT_EQ(visited,
-              (QList<QWidget *>{view->header()->signOutButton(), view->header()->refreshButton(),
-                                view->selfUpdateBanner()->updateButton(),
-                                view->cardList()->card(0)->actionButton()}));
+    EXPECT_EQ(visited, (QList<QWidget *>{button(QStringLiteral("Sign out")),
+                                         button(QStringLiteral("Refresh")),
+                                         button(QStringLiteral("Update Orvane Core")),
+                                         card(QStringLiteral("Quill"))->actionButton()}));
 
     const auto enter = [](QWidget *button) {
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, Qt::Key_Return);
         QCoreApplication::processEvents();
     };
-    enter(view->header()->refreshButton());
-    enter(view->selfUpdateBanner()->updateButton());
-    enter(view->cardList()->card(0)->actionButton());
-    enter(view->cardList()->card(1)->productPageButton());
+    enter(button(QStringLiteral("Refresh")));
+    enter(button(QStringLiteral("Update Orvane Core")));
+    enter(card(QStringLiteral("Quill"))->actionButton());
+    enter(card(QStringLiteral("Lumen"))->productPageButton());
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(selfUpdates, 1);
     EXPECT_EQ(installed, QStringList{QStringLiteral("quill")});
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.orvane.example/lumen")});
-    enter(view->header()->signOutButton());
+    enter(button(QStringLiteral("Sign out")));
     ASSERT_NE(awaitDialog(&window), nullptr);
     enter(dialogButtons(openDialog(&window)).last());
     EXPECT_EQ(signOuts, 1);
@@ -388,7 +428,7 @@ TEST_F(HomeViewTest, TabGoesDownTheScreenAndEnterPressesEveryButton)
     failed.loading = false;
     failed.error = QStringLiteral("Exception: offline");
     view->rebuild(failed);
-    enter(view->errorState()->retryButton());
+    enter(button(QStringLiteral("Try again")));
     EXPECT_EQ(refreshes, 2);
 }
 
@@ -421,8 +461,8 @@ TEST_F(HomeViewTest, ScreenReadersFindEachPartByWhatItIsAndWhoseItIs)
     // The chips are texts that say what they are; the visible labels stay as they were.
     QStringList chips;
     for (int index = 0; index < 4; ++index) {
-        QAccessibleInterface *chip =
-            QAccessible::queryAccessibleInterface(view->cardList()->card(index)->statusChip());
+        QAccessibleInterface *chip = QAccessible::queryAccessibleInterface(
+            cards().at(index)->findChild<OrvaneStatusChip *>());
         EXPECT_EQ(chip->role(), QAccessible::StaticText);
         chips.append(chip->text(QAccessible::Name));
     }
@@ -430,16 +470,16 @@ TEST_F(HomeViewTest, ScreenReadersFindEachPartByWhatItIsAndWhoseItIs)
                                   QStringLiteral("Install status: Up to date"),
                                   QStringLiteral("Install status: Not installed"),
                                   QStringLiteral("Install status: Coming soon")}));
-    AppCard *quill = view->cardList()->card(0);
+    AppCard *quill = card(QStringLiteral("Quill"));
     EXPECT_EQ(quill->actionButton()->label(), QStringLiteral("Update"));
     EXPECT_EQ(quill->productPageButton()->text(), QStringLiteral("Product page"));
     // The icon only repeats the card's name.
     for (const AccessibleNode &node : tree)
-        EXPECT_NE(node.object, static_cast<QObject *>(quill->icon()));
+        EXPECT_NE(node.object, static_cast<QObject *>(quill->findChild<AppIcon *>()));
 
     // The download's progress is a progress bar with its value.
     QAccessibleInterface *bar =
-        QAccessible::queryAccessibleInterface(view->cardList()->card(2)->progressBar());
+        QAccessible::queryAccessibleInterface(named(view, QStringLiteral("Loom progress")));
     EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
     EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("Loom progress"));
     ASSERT_NE(bar->valueInterface(), nullptr);
@@ -449,7 +489,7 @@ TEST_F(HomeViewTest, ScreenReadersFindEachPartByWhatItIsAndWhoseItIs)
     view->rebuild(state);
     EXPECT_TRUE(bar->state().busy);
 
-    const QScrollBar *scrollBar = view->cardList()->verticalScrollBar();
+    const QScrollBar *scrollBar = list()->verticalScrollBar();
     EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QScrollBar *>(scrollBar))
                   ->text(QAccessible::Name),
               QStringLiteral("Applications"));
@@ -504,7 +544,7 @@ TEST_F(HomeViewTest, TheProductPageLinkOpensItsPageFromAScreenReader)
 {
     view->rebuild(listed());
     QAccessibleInterface *link =
-        QAccessible::queryAccessibleInterface(view->cardList()->card(1)->productPageButton());
+        QAccessible::queryAccessibleInterface(card(QStringLiteral("Lumen"))->productPageButton());
     EXPECT_EQ(link->role(), QAccessible::Link);
     QAccessibleActionInterface *actions = link->actionInterface();
     ASSERT_NE(actions, nullptr);
@@ -516,7 +556,7 @@ TEST_F(HomeViewTest, TheProductPageLinkOpensItsPageFromAScreenReader)
 TEST_F(HomeViewTest, ADialogIsAModalWindowThatReadsItsTextFirst)
 {
     view->rebuild(listed());
-    QTest::mouseClick(view->header()->signOutButton(), Qt::LeftButton);
+    QTest::mouseClick(button(QStringLiteral("Sign out")), Qt::LeftButton);
     QDialog *dialog = awaitDialog(&window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isWindow());
@@ -541,7 +581,7 @@ TEST_F(HomeViewTest, ADialogIsAModalWindowThatReadsItsTextFirst)
     for (const AccessibleNode &node : accessibleTree(&window))
         EXPECT_NE(node.object, static_cast<QObject *>(dialog));
     // Through the window system, as a person's click comes.
-    QAbstractButton *refresh = view->header()->refreshButton();
+    QAbstractButton *refresh = button(QStringLiteral("Refresh"));
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                       refresh->mapTo(&window, refresh->rect().center()));
     EXPECT_EQ(refreshes, 0);

@@ -6,11 +6,10 @@
 #include "screens/auth/auth_text_field.h"
 #include "screens/auth/sign_in_screen.h"
 #include "screens/auth_gate.h"
-#include "screens/home/home_header.h"
-#include "screens/home/home_view.h"
 #include "screens/home_screen.h"
 #include "services/orvane_auth_service.h"
 #include "services/update_notification_service.h"
+#include "widget_lookup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -166,14 +165,14 @@ TEST_F(StartupTest, TheGateSwapsTheWholeScreenWithTheSession)
     QPointer<HomeScreen> firstHome = gate.findChild<HomeScreen *>();
     ASSERT_NE(firstHome, nullptr);
     EXPECT_EQ(gate.findChild<SignInScreen *>(), nullptr);
-    firstHome->view()->header()->signOutButton()->setFocus(Qt::TabFocusReason);
+    named(firstHome, QStringLiteral("Sign out"))->setFocus(Qt::TabFocusReason);
 
     // The keyboard focus goes to the new screen's first control.
     awaitTask(OrvaneAuthService::instance().signOut());
     EXPECT_TRUE(QTest::qWaitFor([&firstHome] { return firstHome.isNull(); }));
     SignInScreen *signIn = gate.findChild<SignInScreen *>();
     ASSERT_NE(signIn, nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), signIn->emailField()->edit());
+    EXPECT_EQ(QApplication::focusWidget(), named<QLineEdit>(signIn, QStringLiteral("Email")));
     const qsizetype catalogRequests =
         site.requestCount("GET", "/downloads/orvane-core/catalog.json");
 
@@ -182,12 +181,13 @@ TEST_F(StartupTest, TheGateSwapsTheWholeScreenWithTheSession)
               std::nullopt);
     QPointer<HomeScreen> secondHome = gate.findChild<HomeScreen *>();
     ASSERT_NE(secondHome, nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), secondHome->view()->header()->signOutButton());
+    EXPECT_EQ(QApplication::focusWidget(), named(secondHome, QStringLiteral("Sign out")));
     EXPECT_TRUE(QTest::qWaitFor([&gate] { return gate.findChild<SignInScreen *>() == nullptr; }));
     // The fresh home screen starts its own refresh.
     EXPECT_TRUE(QTest::qWaitFor([&site, catalogRequests] {
         return site.requestCount("GET", "/downloads/orvane-core/catalog.json") > catalogRequests;
     }));
-    // The refresh runs to its end before the site goes, as it would for a user.
-    EXPECT_TRUE(QTest::qWaitFor([&secondHome] { return !secondHome->controller().loading(); }));
+    // The refresh runs to its end before the site goes, as it would for a user: Refresh is back.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&secondHome] { return named(secondHome, QStringLiteral("Refresh"))->isEnabled(); }));
 }

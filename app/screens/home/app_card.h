@@ -31,18 +31,9 @@ public:
     // update shows both versions, otherwise the installed or else the latest version.
     static std::optional<QString> versionCaption(const AppInstallStatus &status, bool comingSoon);
 
-    // The parts a person reads and clicks, for tests and accessibility checks.
+    // Its controls, in the order Tab visits them: the list chains the cards' controls.
     OrvaneActionButton *actionButton() const { return _action; }
-    QPushButton *disabledPill() const { return _disabledPill; }
     QPushButton *productPageButton() const { return _productPage; }
-    OrvaneStatusChip *statusChip() const { return _chip; }
-    OrvaneLinearProgress *progressBar() const { return _progressBar; }
-    QLabel *progressLabel() const { return _progressLabel; }
-    QLabel *errorLabel() const { return _error; }
-    QLabel *captionLabel() const { return _caption; }
-    QLabel *nameLabel() const { return _name; }
-    QLabel *taglineLabel() const { return _tagline; }
-    AppIcon *icon() const { return _icon; }
 
 private:
     void _rebuildAction(const AppRowState &row, std::function<void()> onInstall);

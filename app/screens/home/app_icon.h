@@ -20,7 +20,6 @@ public:
 
     // The stand-in: the name's first character in upper case, "?" for an empty name.
     static QString fallbackLetter(const QString &name);
-    bool isShowingPicture() const { return !_picture.isNull(); }
 
     QSize sizeHint() const override { return {side, side}; }
 

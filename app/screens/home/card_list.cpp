@@ -274,11 +274,6 @@ int CardList::pullThreshold() const
     return viewport()->height() / 4;
 }
 
-bool CardList::isRefreshIndicatorShown() const
-{
-    return _indicatorDisk->isVisible();
-}
-
 bool CardList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != viewport() || _refreshing)

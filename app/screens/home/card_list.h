@@ -33,22 +33,16 @@ public:
     void rebuild(int count, Binder bind);
     void setOnRefresh(std::function<QCoro::Task<>()> onRefresh);
 
-    int count() const { return _count; }
-    // How many cards exist, in view or waiting for reuse.
-    int builtCount() const { return int(_cards.size()); }
-    // The card showing a row, or null while the row is out of view.
-    AppCard *card(int index) const;
-    bool isRefreshing() const { return _refreshing; }
-    bool isRefreshIndicatorShown() const;
-    // How far the list must be pulled to refresh.
-    int pullThreshold() const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The card showing a row, or null while the row is out of view.
+    AppCard *card(int index) const;
+    // How far the list must be pulled to refresh.
+    int pullThreshold() const;
     // The row at a height in the list: the last row starting at or above it.
     int _rowAt(int y) const;
     int _rowHeight(int index) const;

@@ -17,7 +17,6 @@ public:
 
     void rebuild(const QString &message, std::function<void()> onRetry);
 
-    QLabel *messageLabel() const { return _message; }
     QPushButton *retryButton() const { return _retry; }
 
 private:

@@ -21,11 +21,8 @@ public:
     // the spinner holds the keyboard focus meanwhile if Refresh had it.
     void rebuild(std::function<void()> onRefresh, bool refreshing, const QString &email);
 
-    ElidedLabel *titleLabel() const { return _title; }
     QAbstractButton *signOutButton() const { return _signOut; }
     QAbstractButton *refreshButton() const { return _refresh; }
-    QLabel *emailLabel() const { return _email; }
-    OrvaneCircularProgress *refreshSpinner() const { return _spinner; }
 
 private:
     QLabel *_logo;

@@ -65,14 +65,6 @@ public:
     // it notifies, so the last rebuild may not know it yet.
     void promptSelfUpdateDialog(const std::optional<QString> &version, AppActionPhase phase);
 
-    HomeHeader *header() const { return _header; }
-    QLabel *introduction() const { return _introduction; }
-    NoticeBox *catalogNotice() const { return _notice; }
-    SelfUpdateBanner *selfUpdateBanner() const { return _banner; }
-    OrvaneCircularProgress *loadingIndicator() const { return _loading; }
-    ErrorState *errorState() const { return _errorState; }
-    CardList *cardList() const { return _list; }
-
 private:
     // What an announcement compares: a row's work and status when last shown.
     struct ShownRow

@@ -6,8 +6,8 @@ class QLabel;
 class QVBoxLayout;
 
 // A full-width amber notice: the catalog notice, and the frame of the self-update banner.
-// The message comes first; content() takes what follows it. Screen readers find a group, which
-// its owner names.
+// The message comes first; a subclass's content() takes what follows it. Screen readers find a
+// group, which its owner names.
 class NoticeBox : public QFrame
 {
     Q_OBJECT
@@ -16,8 +16,8 @@ public:
     explicit NoticeBox(QWidget *parent = nullptr);
 
     void setMessage(const QString &message);
-    QString message() const { return _text; }
-    QLabel *messageLabel() const { return _message; }
+
+protected:
     QVBoxLayout *content() const { return _layout; }
 
 private:

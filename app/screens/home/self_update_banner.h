@@ -32,9 +32,6 @@ public:
     void rebuild(const State &state, std::function<void()> onUpdate);
 
     OrvaneActionButton *updateButton() const { return _button; }
-    QLabel *errorLabel() const { return _error; }
-    OrvaneLinearProgress *progressBar() const { return _bar; }
-    QLabel *progressLabel() const { return _progressLabel; }
 
 private:
     QWidget *_errorBox;
