@@ -149,7 +149,7 @@ void measureScreen(int frames)
     screen.show();
     if (!QTest::qWaitForWindowExposed(&screen))
         return;
-    QVariantAnimation *controller = screen.background()->controller();
+    QVariantAnimation *controller = screen.findChild<QVariantAnimation *>();
     controller->pause();
     const qreal ratio = screen.devicePixelRatioF();
     const auto moveOn = [&](qreal t) {

@@ -45,7 +45,6 @@ public:
     std::shared_ptr<HttpTransfer> openStream(const QUrl &url);
 
     void close();
-    bool isClosed() const { return _closed; }
 
 private:
     std::shared_ptr<CurlMulti> openMulti();

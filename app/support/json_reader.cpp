@@ -111,11 +111,6 @@ JsonValue JsonReader::parseObject(const QString &text)
     return value;
 }
 
-bool JsonReader::isPresent(const JsonValue &object, const char *key)
-{
-    return member(object, key) != nullptr;
-}
-
 std::optional<QString> JsonReader::optionalString(const JsonValue &object, const char *key)
 {
     const JsonValue *value = member(object, key);

@@ -22,7 +22,6 @@ public:
     // parse() that also requires a JSON object at the top level.
     static JsonValue parseObject(const QString &text);
 
-    static bool isPresent(const JsonValue &object, const char *key);
     static std::optional<QString> optionalString(const JsonValue &object, const char *key);
     static QString requiredString(const JsonValue &object, const char *key);
     static std::optional<bool> optionalBool(const JsonValue &object, const char *key);

@@ -28,12 +28,8 @@ public:
 
     void rebuild(const QString &label, Glyph icon, std::function<void()> onPressed, bool busy);
 
-    QString label() const { return text(); }
-    Glyph glyph() const { return _icon; }
-    bool busy() const { return _busy; }
     // Enabled or busy: the pill is black with white content.
     bool isActive() const { return isEnabled() || _busy; }
-    bool isHovered() const { return _hovered; }
     // The spinning border's position, 0..1 of a turn.
     qreal spinProgress() const;
 

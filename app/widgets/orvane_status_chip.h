@@ -21,12 +21,6 @@ public:
     // The text of the chip for a state.
     static QString labelFor(InstallState state, bool comingSoon);
 
-    QString label() const { return _label; }
-    // True for the filled chip ("Update available"); the others are outlined.
-    bool isFilled() const { return _filled; }
-    QColor color() const { return _color; }
-    QColor textColor() const { return _textColor; }
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

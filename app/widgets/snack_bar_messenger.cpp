@@ -57,8 +57,6 @@ public:
         QAccessible::updateAccessibility(&alert);
     }
 
-    QString message() const { return _label->text(); }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -155,14 +153,4 @@ void SnackBarMessenger::hide()
         _bar->deleteLater();
     }
     _bar.clear();
-}
-
-QString SnackBarMessenger::currentMessage() const
-{
-    return _bar ? static_cast<SnackBar *>(_bar.data())->message() : QString();
-}
-
-QWidget *SnackBarMessenger::currentBar() const
-{
-    return _bar;
 }

@@ -10,7 +10,8 @@ class QWidget;
 // Shows short messages in a bar at the bottom of the main window, over whatever screen is
 // current: the bar belongs to the window, not to a screen, so it stays when screens are swapped
 // (the sign-in screen's "Signed in as …" stays up over the home screen). A new message replaces
-// the one shown.
+// the one shown. Screen readers find a notification named after the message (object name
+// "orvaneSnackBar").
 //
 //   SnackBarMessenger::instance().show(QStringLiteral("Account created"));
 class SnackBarMessenger : public QObject
@@ -31,10 +32,6 @@ public:
     void show(const QString &message, std::chrono::milliseconds duration = defaultDuration);
     // Removes the bar at once.
     void hide();
-    // The message on screen, empty when no bar is shown.
-    QString currentMessage() const;
-    // The bar on screen, or null.
-    QWidget *currentBar() const;
 
 private:
     SnackBarMessenger() = default;

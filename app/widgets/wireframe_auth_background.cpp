@@ -7,7 +7,7 @@
 #include <QWindow>
 
 WireframeAuthBackground::WireframeAuthBackground(QWidget *content, QWidget *parent)
-    : QWidget(parent), _content(content), _controller(new QVariantAnimation(this))
+    : QWidget(parent), _controller(new QVariantAnimation(this))
 {
     // Every frame covers the whole area: nothing below needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);

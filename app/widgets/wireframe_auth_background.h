@@ -27,12 +27,6 @@ public:
 
     explicit WireframeAuthBackground(QWidget *content, QWidget *parent = nullptr);
 
-    QWidget *content() const { return _content; }
-    // Drives the wireframe: 0 to 1 over a cycle, linearly, again and again.
-    QVariantAnimation *controller() const { return _controller; }
-    // The picture currently shown: the moment of the last repaint.
-    const WireframePainter &wireframe() const { return _wireframe; }
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -44,8 +38,9 @@ private:
     // Runs the cycle while the backdrop can be seen and pauses it otherwise.
     void _followVisibility();
 
-    QWidget *_content;
+    // Drives the wireframe: 0 to 1 over a cycle, linearly, again and again.
     QVariantAnimation *_controller;
+    // The picture shown: the moment of the last repaint.
     WireframePainter _wireframe;
     WireframeBackdrop _backdrop;
 };

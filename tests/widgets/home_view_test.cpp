@@ -471,7 +471,7 @@ TEST_F(HomeViewTest, ScreenReadersFindEachPartByWhatItIsAndWhoseItIs)
                                   QStringLiteral("Install status: Not installed"),
                                   QStringLiteral("Install status: Coming soon")}));
     AppCard *quill = card(QStringLiteral("Quill"));
-    EXPECT_EQ(quill->actionButton()->label(), QStringLiteral("Update"));
+    EXPECT_EQ(quill->actionButton()->text(), QStringLiteral("Update"));
     EXPECT_EQ(quill->productPageButton()->text(), QStringLiteral("Product page"));
     // The icon only repeats the card's name.
     for (const AccessibleNode &node : tree)

@@ -26,22 +26,28 @@ protected:
 
     void fill(const QString &email, const QString &password)
     {
-        type(screen->emailField(), email);
-        type(screen->passwordField(), password);
+        type(emailField(), email);
+        type(passwordField(), password);
     }
+
+    QLineEdit *emailField() const { return field(screen, QStringLiteral("Email")); }
+    QLineEdit *passwordField() const { return field(screen, QStringLiteral("Password")); }
+    QAbstractButton *signInButton() const { return button(screen, QStringLiteral("Sign in")); }
 
     QPointer<SignInScreen> screen;
 };
 
 TEST_F(SignInScreenTest, ShowsTheFormOverTheWireframe)
 {
-    EXPECT_EQ(screen->emailField()->edit()->accessibleName(), QStringLiteral("Email"));
-    EXPECT_EQ(screen->passwordField()->edit()->accessibleName(), QStringLiteral("Password"));
-    EXPECT_EQ(screen->passwordField()->edit()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(screen->signInButton()->text(), QStringLiteral("Sign in"));
-    EXPECT_EQ(screen->verificationButton()->text(), QStringLiteral("I have a verification code"));
-    EXPECT_EQ(screen->createAccountButton()->text(), QStringLiteral("Create Zivovurede account"));
-    EXPECT_TRUE(screen->background()->isAncestorOf(screen->signInButton()));
+    EXPECT_EQ(emailField()->accessibleName(), QStringLiteral("Email"));
+    EXPECT_EQ(passwordField()->accessibleName(), QStringLiteral("Password"));
+    EXPECT_EQ(passwordField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(signInButton()->text(), QStringLiteral("Sign in"));
+    EXPECT_EQ(button(screen, QStringLiteral("I have a verification code"))->text(),
+              QStringLiteral("I have a verification code"));
+    EXPECT_EQ(button(screen, QStringLiteral("Create Zivovurede account"))->text(),
+              QStringLiteral("Create Zivovurede account"));
+    EXPECT_TRUE(screen->findChild<WireframeAuthBackground *>()->isAncestorOf(signInButton()));
     QStringList texts;
     for (const QLabel *label : screen->findChildren<QLabel *>())
         texts << label->accessibleName() + QLatin1Char('|') + label->text();
@@ -75,25 +81,24 @@ TEST_F(SignInScreenTest, ValidatorsRunOnSubmitAndStopBadInput)
     };
     for (const Case &c : cases) {
         fill(c.email, c.password);
-        click(screen->signInButton());
-        EXPECT_EQ(screen->emailField()->errorText(), c.emailError) << c.email.toStdString();
-        EXPECT_EQ(screen->passwordField()->errorText(), c.passwordError)
-            << c.password.toStdString();
-        EXPECT_FALSE(screen->isBusy());
+        click(signInButton());
+        EXPECT_EQ(fieldMessage(emailField()), c.emailError) << c.email.toStdString();
+        EXPECT_EQ(fieldMessage(passwordField()), c.passwordError) << c.password.toStdString();
+        EXPECT_FALSE(isBusy(signInButton()));
     }
     QTest::qWait(50);
     EXPECT_TRUE(site.requests().isEmpty());
-    EXPECT_TRUE(SnackBarMessenger::instance().currentMessage().isEmpty());
+    EXPECT_TRUE(snack().isEmpty());
     screenshot(QStringLiteral("sign_in_invalid"));
 }
 
 TEST_F(SignInScreenTest, AnAtSignAloneAndSixSpacesPassAndAreSentAsTyped)
 {
     fill(QStringLiteral(" @ "), QStringLiteral("      "));
-    click(screen->signInButton());
+    click(signInButton());
     EXPECT_EQ(awaitSnack(), QStringLiteral("Invalid email or password."));
-    EXPECT_TRUE(screen->emailField()->errorText().isEmpty());
-    EXPECT_TRUE(screen->passwordField()->errorText().isEmpty());
+    EXPECT_TRUE(fieldMessage(emailField()).isEmpty());
+    EXPECT_TRUE(fieldMessage(passwordField()).isEmpty());
     ASSERT_EQ(account.operations().size(), 1);
     const JsonValue variables = account.operations()[0]["variables"];
     EXPECT_EQ(variables.dump(), R"({"email":"@","password":"      "})");
@@ -102,15 +107,15 @@ TEST_F(SignInScreenTest, AnAtSignAloneAndSixSpacesPassAndAreSentAsTyped)
 TEST_F(SignInScreenTest, AFailedSignInKeepsTheFieldsAndShowsTheMessage)
 {
     fill(QStringLiteral("ada@example.com"), QStringLiteral("wrong-password"));
-    click(screen->signInButton());
+    click(signInButton());
     EXPECT_EQ(awaitSnack(), QStringLiteral("Invalid email or password."));
-    EXPECT_EQ(QApplication::focusWidget(), screen->passwordField()->edit())
+    EXPECT_EQ(QApplication::focusWidget(), passwordField())
         << "the busy button gave its focus to the field to correct";
-    EXPECT_FALSE(screen->isBusy());
-    EXPECT_TRUE(screen->signInButton()->isEnabled());
-    EXPECT_EQ(screen->signInButton()->text(), QStringLiteral("Sign in"));
-    EXPECT_EQ(screen->emailField()->text(), QStringLiteral("ada@example.com"));
-    EXPECT_EQ(screen->passwordField()->text(), QStringLiteral("wrong-password"));
+    EXPECT_FALSE(isBusy(signInButton()));
+    EXPECT_TRUE(signInButton()->isEnabled());
+    EXPECT_EQ(signInButton()->text(), QStringLiteral("Sign in"));
+    EXPECT_EQ(emailField()->text(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(passwordField()->text(), QStringLiteral("wrong-password"));
     EXPECT_FALSE(gate->showsHome());
     EXPECT_FALSE(auth().isSignedIn());
 }
@@ -122,21 +127,20 @@ TEST_F(SignInScreenTest, EnterInThePasswordFieldSignsInAndTheMessageOutlivesTheS
     slow.delay = 300ms;
     account.nextResponse = slow;
     fill(QStringLiteral("  ada@example.com "), QStringLiteral("secret1"));
-    QTest::keyClick(screen->passwordField()->edit(), Qt::Key_Return);
+    QTest::keyClick(passwordField(), Qt::Key_Return);
 
-    EXPECT_TRUE(screen->isBusy());
-    EXPECT_FALSE(screen->signInButton()->isEnabled());
-    EXPECT_TRUE(screen->signInButton()->text().isEmpty());
-    EXPECT_TRUE(screen->signInButton()->spinner()->isVisible());
-    EXPECT_EQ(screen->signInButton()->spinner()->size(), QSize(22, 22));
-    EXPECT_TRUE(screen->emailField()->edit()->isEnabled());
+    EXPECT_TRUE(isBusy(signInButton()));
+    EXPECT_FALSE(signInButton()->isEnabled());
+    EXPECT_TRUE(signInButton()->text().isEmpty());
+    EXPECT_TRUE(spinner(signInButton())->isVisible());
+    EXPECT_EQ(spinner(signInButton())->size(), QSize(22, 22));
+    EXPECT_TRUE(emailField()->isEnabled());
     screenshot(QStringLiteral("sign_in_busy"));
 
     EXPECT_EQ(awaitSnack(), QStringLiteral("Signed in as Ada@Example.com"));
     EXPECT_TRUE(QTest::qWaitFor([this] { return gate->showsHome(); }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([this] { return screen.isNull(); }, 2000));
-    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(),
-              QStringLiteral("Signed in as Ada@Example.com"));
+    EXPECT_EQ(snack(), QStringLiteral("Signed in as Ada@Example.com"));
     EXPECT_EQ(account.operations()[0]["variables"]["email"], "ada@example.com");
 }
 
@@ -146,27 +150,24 @@ TEST_F(SignInScreenTest, EnterWhileBusySendsAnotherRequestAndEachReplyIsShown)
     slow.delay = 300ms;
     account.nextResponse = slow;
     fill(QStringLiteral("ada@example.com"), QStringLiteral("wrong-password"));
-    QTest::keyClick(screen->passwordField()->edit(), Qt::Key_Return);
-    ASSERT_TRUE(screen->isBusy());
-    QTest::keyClick(screen->passwordField()->edit(), Qt::Key_Return);
+    QTest::keyClick(passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(isBusy(signInButton()));
+    QTest::keyClick(passwordField(), Qt::Key_Return);
     EXPECT_EQ(awaitSnack(), QStringLiteral("Invalid email or password."));
-    EXPECT_FALSE(screen->isBusy());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [] {
-            return SnackBarMessenger::instance().currentMessage() == QStringLiteral("Slow refusal");
-        },
-        5000));
+    EXPECT_FALSE(isBusy(signInButton()));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return snack() == QStringLiteral("Slow refusal"); }, 5000));
     EXPECT_EQ(site.requests().size(), 2);
-    EXPECT_FALSE(screen->isBusy());
+    EXPECT_FALSE(isBusy(signInButton()));
 }
 
 TEST_F(SignInScreenTest, EnterInTheEmailFieldDoesNotSubmit)
 {
     fill(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
-    QTest::keyClick(screen->emailField()->edit(), Qt::Key_Return);
+    QTest::keyClick(emailField(), Qt::Key_Return);
     QTest::qWait(100);
     EXPECT_TRUE(site.requests().isEmpty());
-    EXPECT_FALSE(screen->isBusy());
+    EXPECT_FALSE(isBusy(signInButton()));
 }
 
 TEST(AuthButtonTest, LooksLikeAThemedPushButtonInEveryState)
@@ -223,32 +224,28 @@ TEST(AuthButtonTest, LooksLikeAThemedPushButtonInEveryState)
 
 TEST_F(SignInScreenTest, TheEyeShowsAndHidesThePasswordWithoutLosingIt)
 {
-    type(screen->passwordField(), QStringLiteral("secret1"));
-    QToolButton *eye = screen->visibilityToggle();
+    type(passwordField(), QStringLiteral("secret1"));
+    QAbstractButton *eye = button(screen, QStringLiteral("Show password"));
     EXPECT_EQ(eye->accessibleName(), QStringLiteral("Show password"));
     click(eye);
-    EXPECT_TRUE(screen->isPasswordShown());
-    EXPECT_EQ(screen->passwordField()->edit()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(passwordField()->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(eye->accessibleName(), QStringLiteral("Hide password"));
     screenshot(QStringLiteral("sign_in_password_shown"));
     eye->setFocus(Qt::TabFocusReason);
     QTest::keyClick(eye, Qt::Key_Space);
-    EXPECT_FALSE(screen->isPasswordShown());
-    EXPECT_EQ(screen->passwordField()->edit()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(screen->passwordField()->text(), QStringLiteral("secret1"));
+    EXPECT_EQ(passwordField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(passwordField()->text(), QStringLiteral("secret1"));
     QTest::keyClick(eye, Qt::Key_Return);
-    EXPECT_TRUE(screen->isPasswordShown());
+    EXPECT_EQ(passwordField()->echoMode(), QLineEdit::Normal);
 }
 
 TEST_F(SignInScreenTest, TheFieldsSymbolsArePicturesThatScreenReadersPassOver)
 {
     // The email field holds nothing to press; the password field only its eye.
-    QAccessibleInterface *email =
-        QAccessible::queryAccessibleInterface(screen->emailField()->edit());
+    QAccessibleInterface *email = QAccessible::queryAccessibleInterface(emailField());
     EXPECT_EQ(email->text(QAccessible::Name), QStringLiteral("Email"));
     EXPECT_EQ(email->childCount(), 0);
-    QAccessibleInterface *password =
-        QAccessible::queryAccessibleInterface(screen->passwordField()->edit());
+    QAccessibleInterface *password = QAccessible::queryAccessibleInterface(passwordField());
     ASSERT_EQ(password->childCount(), 1);
     EXPECT_EQ(password->child(0)->text(QAccessible::Name), QStringLiteral("Show password"));
     screenshot(QStringLiteral("sign_in_field_symbols"));
@@ -256,41 +253,46 @@ TEST_F(SignInScreenTest, TheFieldsSymbolsArePicturesThatScreenReadersPassOver)
 
 TEST_F(SignInScreenTest, TabVisitsEveryControlInReadingOrder)
 {
-    EXPECT_EQ(tabOrder(screen->emailField()->edit()),
+    EXPECT_EQ(tabOrder(emailField()),
               (QStringList{QStringLiteral("Email"), QStringLiteral("Password"),
                            QStringLiteral("Show password"), QStringLiteral("Sign in"),
                            QStringLiteral("I have a verification code"),
                            QStringLiteral("Create Zivovurede account")}));
-    screen->createAccountButton()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(screen->createAccountButton(), Qt::Key_Return);
+    button(screen, QStringLiteral("Create Zivovurede account"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button(screen, QStringLiteral("Create Zivovurede account")), Qt::Key_Return);
     auto *signUp = awaitTop<SignUpScreen>();
     ASSERT_NE(signUp, nullptr);
     // Enter goes back too, to the control that opened the page.
-    QTest::keyClick(signUp->page()->backButton(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return stack->depth() == 1; }));
-    EXPECT_EQ(QApplication::focusWidget(), screen->createAccountButton());
-    EXPECT_TRUE(KeyboardFocus::isShown(screen->createAccountButton()));
+    QTest::keyClick(button(signUp, QStringLiteral("Back")), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return stack->count() == 1; }));
+    EXPECT_EQ(QApplication::focusWidget(),
+              button(screen, QStringLiteral("Create Zivovurede account")));
+    EXPECT_TRUE(
+        KeyboardFocus::isShown(button(screen, QStringLiteral("Create Zivovurede account"))));
 }
 
 TEST_F(SignInScreenTest, TheOtherScreensArePushedAndTheFormIsKeptUnderneath)
 {
     fill(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
-    click(screen->verificationButton());
+    click(button(screen, QStringLiteral("I have a verification code")));
     auto *verify = awaitTop<VerifyScreen>();
     ASSERT_NE(verify, nullptr);
-    EXPECT_EQ(stack->depth(), 2);
-    EXPECT_TRUE(verify->page()->backButton()->hasFocus());
-    click(verify->page()->backButton());
-    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_EQ(stack->count(), 2);
+    EXPECT_TRUE(button(verify, QStringLiteral("Back"))->hasFocus());
+    click(button(verify, QStringLiteral("Back")));
+    EXPECT_EQ(stack->count(), 1);
     EXPECT_EQ(stack->top(), gate);
 
-    click(screen->createAccountButton());
+    click(button(screen, QStringLiteral("Create Zivovurede account")));
     ASSERT_NE(awaitTop<SignUpScreen>(), nullptr);
-    click(awaitTop<SignUpScreen>()->page()->backButton());
+    click(button(awaitTop<SignUpScreen>(), QStringLiteral("Back")));
     EXPECT_EQ(stack->top(), gate);
-    EXPECT_EQ(screen->emailField()->text(), QStringLiteral("ada@example.com"));
-    EXPECT_EQ(screen->passwordField()->text(), QStringLiteral("secret1"));
-    EXPECT_TRUE(screen->background()->controller()->state() == QAbstractAnimation::Running);
+    EXPECT_EQ(emailField()->text(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(passwordField()->text(), QStringLiteral("secret1"));
+    // The backdrop still moves.
+    const auto *cycle =
+        screen->findChild<WireframeAuthBackground *>()->findChild<QVariantAnimation *>();
+    EXPECT_EQ(cycle->state(), QAbstractAnimation::Running);
 }
 
 TEST_F(SignInScreenTest, AServiceThatWasNotStartedIsReportedAndTheFormStaysUsable)
@@ -298,40 +300,41 @@ TEST_F(SignInScreenTest, AServiceThatWasNotStartedIsReportedAndTheFormStaysUsabl
     OrvaneAuthService::resetInstance({OrvaneGraphql({account.endpoint()}), true});
     auto *early = new SignInScreen;
     stack->push(early);
-    type(early->emailField(), QStringLiteral("ada@example.com"));
-    type(early->passwordField(), QStringLiteral("secret1"));
-    click(early->signInButton());
+    type(field(early, QStringLiteral("Email")), QStringLiteral("ada@example.com"));
+    type(field(early, QStringLiteral("Password")), QStringLiteral("secret1"));
+    click(button(early, QStringLiteral("Sign in")));
     EXPECT_EQ(awaitSnack(), QStringLiteral("Bad state: OrvaneAuthService is not initialized."));
-    EXPECT_FALSE(early->isBusy());
+    EXPECT_FALSE(isBusy(button(early, QStringLiteral("Sign in"))));
     EXPECT_TRUE(site.requests().isEmpty());
 }
 
 TEST_F(SignInScreenTest, AUserCreatesVerifiesSignsOutAndInAndStaysSignedInAcrossARestart)
 {
-    click(screen->createAccountButton());
+    click(button(screen, QStringLiteral("Create Zivovurede account")));
     auto *signUp = awaitTop<SignUpScreen>();
-    type(signUp->emailField(), QStringLiteral("new@example.com"));
-    type(signUp->passwordField(), QStringLiteral("hunter22"));
-    click(signUp->signUpButton());
+    type(field(signUp, QStringLiteral("Email")), QStringLiteral("new@example.com"));
+    type(field(signUp, QStringLiteral("Password")), QStringLiteral("hunter22"));
+    click(button(signUp, QStringLiteral("Sign up")));
     EXPECT_EQ(awaitSnack(),
               QStringLiteral("Check your email for a 6-digit verification code, then sign in."));
-    click(signUp->page()->backButton());
+    click(button(signUp, QStringLiteral("Back")));
 
     SnackBarMessenger::instance().hide();
-    click(screen->verificationButton());
+    click(button(screen, QStringLiteral("I have a verification code")));
     auto *verify = awaitTop<VerifyScreen>();
-    type(verify->codeField(), account.accounts.value(QStringLiteral("new@example.com")).code);
-    click(verify->verifyButton());
+    type(field(verify, QStringLiteral("6-digit code")),
+         account.accounts.value(QStringLiteral("new@example.com")).code);
+    click(button(verify, QStringLiteral("Verify and continue")));
     EXPECT_EQ(awaitSnack(), QStringLiteral("Verified \u2014 welcome, new@example.com"));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return gate->showsHome() && stack->depth() == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return gate->showsHome() && stack->count() == 1; }, 2000));
 
     awaitTask(auth().signOut());
     EXPECT_TRUE(QTest::qWaitFor([this] { return gate->signIn() != nullptr; }, 2000));
     SnackBarMessenger::instance().hide();
     SignInScreen *again = gate->signIn();
-    type(again->emailField(), QStringLiteral("new@example.com"));
-    type(again->passwordField(), QStringLiteral("hunter22"));
-    QTest::keyClick(again->passwordField()->edit(), Qt::Key_Enter, Qt::KeypadModifier);
+    type(field(again, QStringLiteral("Email")), QStringLiteral("new@example.com"));
+    type(field(again, QStringLiteral("Password")), QStringLiteral("hunter22"));
+    QTest::keyClick(field(again, QStringLiteral("Password")), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(awaitSnack(), QStringLiteral("Signed in as new@example.com"));
     EXPECT_TRUE(QTest::qWaitFor([this] { return gate->showsHome(); }, 2000));
 

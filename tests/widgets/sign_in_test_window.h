@@ -12,6 +12,7 @@
 #include "services/orvane_auth_service.h"
 #include "theme/orvane_theme.h"
 #include "theme_screenshot.h"
+#include "widget_lookup.h"
 #include "widgets/snack_bar_messenger.h"
 
 #include <QApplication>
@@ -96,11 +97,43 @@ protected:
 
     static OrvaneAuthService &auth() { return OrvaneAuthService::instance(); }
 
-    // Types into a field after clearing it.
-    static void type(AuthTextField *field, const QString &text)
+    // A screen's text field and buttons, found by what screen readers call them.
+    static QLineEdit *field(const QWidget *screen, const QString &name)
     {
-        field->edit()->clear();
-        QTest::keyClicks(field->edit(), text);
+        return named<QLineEdit>(screen, name);
+    }
+    static QAbstractButton *button(const QWidget *screen, const QString &name)
+    {
+        return named<QAbstractButton>(screen, name);
+    }
+
+    // The message shown under a field, empty when none: the text beside the field's own label.
+    static QString fieldMessage(const QLineEdit *field)
+    {
+        for (const QString &text : shownTexts(field->parentWidget())) {
+            if (text != field->accessibleName())
+                return text;
+        }
+        return QString();
+    }
+
+    // The spinner a busy button shows in place of its label; screen readers call it as the button.
+    static QWidget *spinner(const QAbstractButton *button)
+    {
+        return named(button, button->accessibleName());
+    }
+
+    // A button that turned busy: off, with its spinner in place of its label.
+    static bool isBusy(const QAbstractButton *button)
+    {
+        return !button->isEnabled() && button->text().isEmpty() && spinner(button)->isVisible();
+    }
+
+    // Types into a field after clearing it.
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->clear();
+        QTest::keyClicks(field, text);
     }
 
     static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -112,13 +145,15 @@ protected:
         saveScreenshot(&window, name);
     }
 
-    // Waits until the messenger shows a message, and returns it.
-    static QString awaitSnack()
+    // Waits until the window shows a snack bar, and returns its message.
+    QString awaitSnack() const
     {
-        const bool shown = QTest::qWaitFor(
-            [] { return !SnackBarMessenger::instance().currentMessage().isEmpty(); }, 10000);
-        return shown ? SnackBarMessenger::instance().currentMessage() : QString();
+        const bool shown = QTest::qWaitFor([this] { return !snack().isEmpty(); }, 10000);
+        return shown ? snack() : QString();
     }
+
+    // The message of the snack bar shown, empty when none.
+    QString snack() const { return snackMessage(&window); }
 
     // Waits for a page of a type on top of the stack.
     template <typename Page> Page *awaitTop()

@@ -2,6 +2,7 @@
 #include "widgets/snack_bar_messenger.h"
 
 #include "theme_screenshot.h"
+#include "widget_lookup.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -47,7 +48,7 @@ protected:
     // Whether the bar is what a person sees at its own centre.
     bool barIsOnTop()
     {
-        QWidget *bar = SnackBarMessenger::instance().currentBar();
+        QWidget *bar = shownSnackBar(&window);
         if (!bar || !bar->isVisible())
             return false;
         QWidget *seen = window.childAt(bar->geometry().center());
@@ -60,10 +61,9 @@ protected:
 TEST_F(SnackBarTest, MessageShowsAtTheBottomCentreOfTheWindow)
 {
     SnackBarMessenger::instance().show(QStringLiteral("Signed in as ada@example.com"));
-    QWidget *bar = SnackBarMessenger::instance().currentBar();
+    QWidget *bar = shownSnackBar(&window);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(),
-              QStringLiteral("Signed in as ada@example.com"));
+    EXPECT_EQ(snackMessage(&window), QStringLiteral("Signed in as ada@example.com"));
     EXPECT_EQ(bar->accessibleName(), QStringLiteral("Signed in as ada@example.com"));
     EXPECT_EQ(bar->parentWidget(), &window);
     EXPECT_EQ(bar->geometry().bottom(), window.height() - 24 - 1);
@@ -79,8 +79,7 @@ TEST_F(SnackBarTest, BarStaysOverTheNewScreenWhenScreensAreSwapped)
     screen(&window, QStringLiteral("Home"));
     QTest::qWait(0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(),
-              QStringLiteral("Signed in as ada@example.com"));
+    EXPECT_EQ(snackMessage(&window), QStringLiteral("Signed in as ada@example.com"));
     EXPECT_TRUE(barIsOnTop());
     EXPECT_FALSE(saveScreenshot(&window, QStringLiteral("snack_bar_over_screen")).isEmpty());
 }
@@ -88,10 +87,9 @@ TEST_F(SnackBarTest, BarStaysOverTheNewScreenWhenScreensAreSwapped)
 TEST_F(SnackBarTest, BarGoesAwayAfterItsDuration)
 {
     SnackBarMessenger::instance().show(QStringLiteral("Code sent"), 30ms);
-    EXPECT_FALSE(SnackBarMessenger::instance().currentMessage().isEmpty());
-    EXPECT_TRUE(
-        QTest::qWaitFor([] { return SnackBarMessenger::instance().currentBar() == nullptr; }));
-    EXPECT_TRUE(SnackBarMessenger::instance().currentMessage().isEmpty());
+    EXPECT_FALSE(snackMessage(&window).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return shownSnackBar(&window) == nullptr; }));
+    EXPECT_TRUE(snackMessage(&window).isEmpty());
 }
 
 TEST_F(SnackBarTest, ANewMessageReplacesTheShownOne)
@@ -99,7 +97,7 @@ TEST_F(SnackBarTest, ANewMessageReplacesTheShownOne)
     SnackBarMessenger::instance().show(QStringLiteral("First"));
     SnackBarMessenger::instance().show(QStringLiteral("Second"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(), QStringLiteral("Second"));
+    EXPECT_EQ(snackMessage(&window), QStringLiteral("Second"));
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     int bars = 0;
@@ -112,22 +110,22 @@ TEST_F(SnackBarTest, FollowsTheWindowWhenItIsResized)
 {
     SnackBarMessenger::instance().show(QStringLiteral("Resized"));
     window.resize(800, 600);
-    QWidget *bar = SnackBarMessenger::instance().currentBar();
+    QWidget *bar = shownSnackBar(&window);
     EXPECT_EQ(bar->geometry().bottom(), 600 - 24 - 1);
 }
 
 TEST_F(SnackBarTest, MarkupInAMessageIsShownAsPlainText)
 {
     SnackBarMessenger::instance().show(QStringLiteral("Failed"));
-    const int plainHeight = SnackBarMessenger::instance().currentBar()->height();
+    const int plainHeight = shownSnackBar(&window)->height();
     const QString markup = QStringLiteral(
         "<h1 style=\"font-size:60px\">Failed</h1><a href=\"https://x.example\">x</a>");
     SnackBarMessenger::instance().show(markup);
-    QWidget *bar = SnackBarMessenger::instance().currentBar();
+    QWidget *bar = shownSnackBar(&window);
     const auto *label = bar->findChild<QLabel *>();
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(), markup);
+    EXPECT_EQ(snackMessage(&window), markup);
     // One line of body text, as for any short message: no heading, no picture.
     EXPECT_EQ(bar->height(), plainHeight);
 }
@@ -137,16 +135,15 @@ TEST_F(SnackBarTest, WithoutAHostTheOnlyWindowIsUsed)
     SnackBarMessenger::instance().setHost(nullptr);
     EXPECT_EQ(SnackBarMessenger::instance().host(), &window);
     SnackBarMessenger::instance().show(QStringLiteral("Hello"));
-    ASSERT_NE(SnackBarMessenger::instance().currentBar(), nullptr);
-    EXPECT_EQ(SnackBarMessenger::instance().currentBar()->window(), &window);
+    ASSERT_NE(shownSnackBar(&window), nullptr);
+    EXPECT_EQ(shownSnackBar(&window)->window(), &window);
 }
 
 TEST_F(SnackBarTest, ScreenReadersFindANotificationNamedAfterTheMessage)
 {
     // Orca speaks a notification as it is shown.
     SnackBarMessenger::instance().show(QStringLiteral("Invalid email or password."));
-    QAccessibleInterface *bar =
-        QAccessible::queryAccessibleInterface(SnackBarMessenger::instance().currentBar());
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(shownSnackBar(&window));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->role(), QAccessible::Notification);
     EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("Invalid email or password."));

@@ -20,9 +20,15 @@ protected:
     void SetUp() override
     {
         SignInTestWindow::SetUp();
-        click(gate->signIn()->verificationButton());
+        click(button(gate, QStringLiteral("I have a verification code")));
         screen = awaitTop<VerifyScreen>();
         ASSERT_NE(screen, nullptr);
+    }
+
+    QLineEdit *codeField() const { return field(screen, QStringLiteral("6-digit code")); }
+    QAbstractButton *verifyButton() const
+    {
+        return button(screen, QStringLiteral("Verify and continue"));
     }
 
     QPointer<VerifyScreen> screen;
@@ -30,7 +36,7 @@ protected:
 
 TEST_F(VerifyScreenTest, ShowsALargeCentredCodeField)
 {
-    QLineEdit *code = screen->codeField()->edit();
+    QLineEdit *code = codeField();
     EXPECT_EQ(code->accessibleName(), QStringLiteral("6-digit code"));
     EXPECT_EQ(code->placeholderText(), QStringLiteral("000000"));
     EXPECT_EQ(code->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
@@ -38,11 +44,11 @@ TEST_F(VerifyScreenTest, ShowsALargeCentredCodeField)
     EXPECT_DOUBLE_EQ(code->font().letterSpacing(), 8);
     EXPECT_EQ(code->maxLength(), 32767);
     EXPECT_EQ(code->validator(), nullptr);
-    EXPECT_EQ(screen->verifyButton()->text(), QStringLiteral("Verify and continue"));
-    EXPECT_EQ(tabOrder(screen->page()->backButton()),
+    EXPECT_EQ(verifyButton()->text(), QStringLiteral("Verify and continue"));
+    EXPECT_EQ(tabOrder(button(screen, QStringLiteral("Back"))),
               (QStringList{QStringLiteral("Back"), QStringLiteral("6-digit code"),
                            QStringLiteral("Verify and continue")}));
-    type(screen->codeField(), QStringLiteral("123456"));
+    type(codeField(), QStringLiteral("123456"));
     screenshot(QStringLiteral("verify"));
 }
 
@@ -51,11 +57,10 @@ TEST_F(VerifyScreenTest, ACodeOfFewerThanFourCharactersIsNotSent)
     for (const QString &code :
          {QStringLiteral("123"), QStringLiteral("      "), QStringLiteral("  12 ")}) {
         SnackBarMessenger::instance().hide();
-        type(screen->codeField(), code);
-        click(screen->verifyButton());
-        EXPECT_EQ(SnackBarMessenger::instance().currentMessage(),
-                  QStringLiteral("Enter the code from your email"));
-        EXPECT_FALSE(screen->isBusy());
+        type(codeField(), code);
+        click(verifyButton());
+        EXPECT_EQ(snack(), QStringLiteral("Enter the code from your email"));
+        EXPECT_FALSE(isBusy(verifyButton()));
     }
     QTest::qWait(50);
     EXPECT_TRUE(site.requests().isEmpty());
@@ -65,13 +70,13 @@ TEST_F(VerifyScreenTest, ShortCodesAndLettersAreSentTrimmedAndAFailureKeepsTheSc
 {
     for (const QString &code : {QStringLiteral(" ab12 "), QStringLiteral("12345")}) {
         SnackBarMessenger::instance().hide();
-        type(screen->codeField(), code);
-        click(screen->verifyButton());
+        type(codeField(), code);
+        click(verifyButton());
         EXPECT_EQ(awaitSnack(), QStringLiteral("Invalid or expired code."));
     }
     account.nextResponse = SiteResponse::json(R"({"data":{"verifyAccount":null}})");
     SnackBarMessenger::instance().hide();
-    click(screen->verifyButton());
+    click(verifyButton());
     EXPECT_EQ(awaitSnack(), QStringLiteral("Verification failed."));
 
     const QList<JsonValue> operations = account.operations();
@@ -79,8 +84,8 @@ TEST_F(VerifyScreenTest, ShortCodesAndLettersAreSentTrimmedAndAFailureKeepsTheSc
     EXPECT_EQ(operations[0]["variables"].dump(), R"({"code":"ab12"})");
     EXPECT_EQ(operations[1]["variables"].dump(), R"({"code":"12345"})");
     EXPECT_EQ(stack->top(), screen);
-    EXPECT_EQ(screen->codeField()->text(), QStringLiteral("12345"));
-    EXPECT_TRUE(screen->verifyButton()->isEnabled());
+    EXPECT_EQ(codeField()->text(), QStringLiteral("12345"));
+    EXPECT_TRUE(verifyButton()->isEnabled());
     EXPECT_FALSE(auth().isSignedIn());
 }
 
@@ -89,36 +94,35 @@ TEST_F(VerifyScreenTest, SuccessWelcomesTheUserAndReturnsToTheFirstPage)
     auto response = verified(R"("ada@example.com")");
     response.delay = 300ms;
     account.nextResponse = response;
-    type(screen->codeField(), QStringLiteral("654321"));
-    click(screen->verifyButton());
-    EXPECT_TRUE(screen->isBusy());
-    EXPECT_TRUE(screen->verifyButton()->spinner()->isVisible());
-    EXPECT_TRUE(screen->codeField()->edit()->isEnabled());
+    type(codeField(), QStringLiteral("654321"));
+    click(verifyButton());
+    EXPECT_TRUE(isBusy(verifyButton()));
+    EXPECT_TRUE(spinner(verifyButton())->isVisible());
+    EXPECT_TRUE(codeField()->isEnabled());
 
     EXPECT_EQ(awaitSnack(), QStringLiteral("Verified \u2014 welcome, ada@example.com"));
-    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_EQ(stack->count(), 1);
     EXPECT_TRUE(QTest::qWaitFor([this] { return gate->showsHome() && screen.isNull(); }, 2000));
-    EXPECT_EQ(SnackBarMessenger::instance().currentMessage(),
-              QStringLiteral("Verified \u2014 welcome, ada@example.com"));
+    EXPECT_EQ(snack(), QStringLiteral("Verified \u2014 welcome, ada@example.com"));
     screenshot(QStringLiteral("verify_done"));
 }
 
 TEST_F(VerifyScreenTest, WithoutAnyAccountEmailTheWelcomeEndsAfterTheComma)
 {
     account.nextResponse = verified("null");
-    type(screen->codeField(), QStringLiteral("654321"));
-    click(screen->verifyButton());
+    type(codeField(), QStringLiteral("654321"));
+    click(verifyButton());
     EXPECT_EQ(awaitSnack(), QStringLiteral("Verified \u2014 welcome, "));
     EXPECT_EQ(auth().email(), QString());
 }
 
 TEST_F(VerifyScreenTest, EnterInTheCodeFieldDoesNotSubmit)
 {
-    type(screen->codeField(), QStringLiteral("654321"));
-    QTest::keyClick(screen->codeField()->edit(), Qt::Key_Return);
+    type(codeField(), QStringLiteral("654321"));
+    QTest::keyClick(codeField(), Qt::Key_Return);
     QTest::qWait(100);
     EXPECT_TRUE(site.requests().isEmpty());
-    EXPECT_TRUE(SnackBarMessenger::instance().currentMessage().isEmpty());
+    EXPECT_TRUE(snack().isEmpty());
 }
 
 } // namespace

@@ -54,3 +54,20 @@ inline QStringList shownTexts(const QWidget *root)
     }
     return texts;
 }
+
+// The snack bar shown in a window (it is named after its message), or null.
+inline QWidget *shownSnackBar(const QWidget *window)
+{
+    for (QWidget *bar : window->findChildren<QWidget *>(QStringLiteral("orvaneSnackBar"))) {
+        if (bar->isVisible())
+            return bar;
+    }
+    return nullptr;
+}
+
+// The message of the snack bar shown in a window, empty when none is shown.
+inline QString snackMessage(const QWidget *window)
+{
+    QWidget *bar = shownSnackBar(window);
+    return bar ? spokenName(bar) : QString();
+}

@@ -16,6 +16,9 @@ namespace {
 
 const QSizeF window(1100, 760);
 
+// A frame of the backdrop at moment t, drawn by itself.
+QImage backdropFrame(qreal t, QSize size, qreal ratio);
+
 TEST(WireframePainter, FigureZeroStartsAsATriangleAtItsBasePosition)
 {
     const WireframeFigure figure = WireframePainter(0).figure(0, window);
@@ -151,7 +154,8 @@ TEST(WireframeAuthBackground, RunsAnEighteenSecondCycleForeverAndDrawsEachMoment
     auto *content = new QLabel(QStringLiteral("content"));
     WireframeAuthBackground background(content);
     background.resize(1100, 760);
-    QVariantAnimation *controller = background.controller();
+    QVariantAnimation *controller = background.findChild<QVariantAnimation *>();
+    ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->duration(), 18000);
     EXPECT_EQ(controller->loopCount(), -1);
     EXPECT_EQ(controller->direction(), QAbstractAnimation::Forward);
@@ -160,17 +164,23 @@ TEST(WireframeAuthBackground, RunsAnEighteenSecondCycleForeverAndDrawsEachMoment
     EXPECT_EQ(controller->endValue().toReal(), 1.0);
     // Started, but it ticks only once the backdrop can be seen.
     EXPECT_EQ(controller->state(), QAbstractAnimation::Paused);
-    EXPECT_EQ(background.content(), content);
     EXPECT_EQ(content->parentWidget(), &background);
 
     background.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&background));
     EXPECT_EQ(controller->state(), QAbstractAnimation::Running);
+    // A corner the content leaves bare shows the frame of the moment reached.
+    const QRect corner(0, 0, 200, 150);
+    const auto cornerAt = [&](qreal t) {
+        return backdropFrame(t, background.size(), 1).copy(corner);
+    };
     controller->setCurrentTime(4500);
-    EXPECT_DOUBLE_EQ(background.wireframe().t(), 0.25);
+    EXPECT_EQ(background.grab(corner).toImage().convertToFormat(QImage::Format_RGB32),
+              cornerAt(0.25));
     // In the second cycle the moment starts again from 0.
     controller->setCurrentTime(18000 + 9000);
-    EXPECT_DOUBLE_EQ(background.wireframe().t(), 0.5);
+    EXPECT_EQ(background.grab(corner).toImage().convertToFormat(QImage::Format_RGB32),
+              cornerAt(0.5));
     EXPECT_EQ(content->geometry(), background.rect());
     saveScreenshot(&background, QStringLiteral("wireframe_background"));
 
@@ -195,11 +205,12 @@ TEST(WireframeAuthBackground, RunsAnEighteenSecondCycleForeverAndDrawsEachMoment
 // cycle is shown at once.
 TEST(WireframeAuthBackground, RepaintsThirtyTimesASecondAtTheMomentReached)
 {
+    const QSize size(600, 400);
     WireframeAuthBackground background(new QWidget);
-    QVariantAnimation *controller = background.controller();
-    const auto tick = [&](int ms) {
-        controller->setCurrentTime(ms);
-        return background.wireframe().t() * WireframeAuthBackground::cycleMs;
+    background.resize(size);
+    QVariantAnimation *controller = background.findChild<QVariantAnimation *>();
+    const auto frameAt = [&](double ms) {
+        return backdropFrame(ms / WireframeAuthBackground::cycleMs, size, 1);
     };
     const struct
     {
@@ -223,15 +234,16 @@ TEST(WireframeAuthBackground, RepaintsThirtyTimesASecondAtTheMomentReached)
         {18000 + 24, 7},
         {18000 + 40, 40},
     };
-    int repaints = 0;
-    double shown = 0;
     for (const auto &[tickMs, shownMs] : ticks) {
-        const double now = tick(tickMs);
-        EXPECT_NEAR(now, shownMs, 1e-6) << "tick at " << tickMs << " ms";
-        repaints += now != shown;
-        shown = now;
+        controller->setCurrentTime(tickMs);
+        QImage drawn(size, QImage::Format_RGB32);
+        background.render(&drawn);
+        EXPECT_EQ(drawn, frameAt(shownMs)) << "tick at " << tickMs << " ms";
+        const int reachedMs = tickMs % WireframeAuthBackground::cycleMs;
+        if (reachedMs != shownMs) {
+            EXPECT_NE(drawn, frameAt(reachedMs)) << "tick at " << tickMs << " ms";
+        }
     }
-    EXPECT_EQ(repaints, 8);
 }
 
 // The theme's colours of the backdrop, read once.
@@ -457,7 +469,7 @@ TEST(WireframeAuthBackground, PaintsOnlyTheAreaItIsAskedToAndTheFrameThere)
     const QImage frame = backdropFrame(0.25, size, 1);
     WireframeAuthBackground background(new QWidget);
     background.resize(size);
-    background.controller()->setCurrentTime(4500);
+    background.findChild<QVariantAnimation *>()->setCurrentTime(4500);
     // Two separate parts of it, painted with its top left corner at a point inside the image.
     const QRegion asked = QRegion(100, 50, 300, 200) + QRegion(600, 400, 250, 120);
     const QPoint at(30, 20);

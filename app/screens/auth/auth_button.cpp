@@ -31,7 +31,6 @@ void AuthButton::setBusy(bool busy)
 {
     if (busy && _busyFocus)
         FocusHandover::pass(this, _busyFocus);
-    _busy = busy;
     setEnabled(!busy);
     setText(busy ? QString() : _label);
     _spinner->setVisible(busy);

@@ -18,11 +18,9 @@ public:
     AuthButton(const QString &label, OrvaneTheme::ButtonKind kind, QWidget *parent = nullptr);
 
     void setBusy(bool busy);
-    bool isBusy() const { return _busy; }
     // The control that takes the keyboard focus when the button turns busy with it (a field of
     // the form), so that the focus is not lost.
     void setBusyFocus(QWidget *control) { _busyFocus = control; }
-    OrvaneCircularProgress *spinner() const { return _spinner; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -30,7 +28,6 @@ protected:
 
 private:
     QString _label;
-    bool _busy = false;
     QWidget *_busyFocus = nullptr;
     OrvaneCircularProgress *_spinner;
 };

@@ -109,7 +109,7 @@ bool AuthTextField::validate()
     return !message;
 }
 
-QString AuthTextField::errorText() const
+QString AuthTextField::_errorText() const
 {
     return _error->isVisibleTo(this) ? _error->text() : QString();
 }
@@ -117,7 +117,7 @@ QString AuthTextField::errorText() const
 void AuthTextField::setDescription(const QString &description)
 {
     _description = description;
-    if (errorText().isEmpty())
+    if (_errorText().isEmpty())
         _edit->setAccessibleDescription(description);
 }
 

@@ -37,8 +37,6 @@ public:
     QString text() const;
     void setValidator(Validator validator) { _validator = std::move(validator); }
     bool validate();
-    // The message shown under the field, empty when none.
-    QString errorText() const;
     // What screen readers say of the field besides its name while it shows no message (Qt would
     // read out the placeholder).
     void setDescription(const QString &description);
@@ -50,6 +48,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The message shown under the field, empty when none.
+    QString _errorText() const;
     void _placeTrailingButton();
 
     QLabel *_label;

@@ -30,7 +30,6 @@ public:
     // Gives the keyboard focus to the first control of `page` that Tab reaches, as a page that
     // comes on screen does; with the focus look for Tab's reason.
     static void focusFirstControl(QWidget *page, Qt::FocusReason reason = Qt::TabFocusReason);
-    int depth() const { return count(); }
 
 private:
     // Shows the page at `index` with the control that had the focus there, and discards the

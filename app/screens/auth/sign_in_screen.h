@@ -21,16 +21,6 @@ class SignInScreen : public QWidget
 public:
     explicit SignInScreen(QWidget *parent = nullptr);
 
-    AuthTextField *emailField() const { return _emailController; }
-    AuthTextField *passwordField() const { return _passwordController; }
-    QToolButton *visibilityToggle() const { return _visibilityToggle; }
-    AuthButton *signInButton() const { return _signInButton; }
-    AuthButton *verificationButton() const { return _verificationButton; }
-    AuthButton *createAccountButton() const { return _createAccountButton; }
-    WireframeAuthBackground *background() const { return _background; }
-    bool isBusy() const { return _busy; }
-    bool isPasswordShown() const { return _showPassword; }
-
 private:
     static QCoro::Task<> _submit(QPointer<SignInScreen> screen);
     void _snack(const QString &message);

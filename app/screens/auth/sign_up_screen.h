@@ -18,12 +18,6 @@ class SignUpScreen : public QWidget
 public:
     explicit SignUpScreen(QWidget *parent = nullptr);
 
-    AuthTextField *emailField() const { return _emailController; }
-    AuthTextField *passwordField() const { return _passwordController; }
-    AuthButton *signUpButton() const { return _signUpButton; }
-    AuthPage *page() const { return _page; }
-    bool isBusy() const { return _busy; }
-
 private:
     static QCoro::Task<> _submit(QPointer<SignUpScreen> screen);
     void _setBusy(bool busy);

@@ -19,11 +19,6 @@ class VerifyScreen : public QWidget
 public:
     explicit VerifyScreen(QWidget *parent = nullptr);
 
-    AuthTextField *codeField() const { return _codeController; }
-    AuthButton *verifyButton() const { return _verifyButton; }
-    AuthPage *page() const { return _page; }
-    bool isBusy() const { return _busy; }
-
 private:
     static QCoro::Task<> _submit(QPointer<VerifyScreen> screen);
     void _setBusy(bool busy);
