@@ -41,7 +41,7 @@ const QString verifyDocument = QStringLiteral("        mutation Verify($code: St
                                               "        }\n"
                                               "        ");
 
-OrvaneAuthService *current = nullptr;
+std::shared_ptr<OrvaneAuthService> current;
 
 JsonValue credentials(const QString &email, const QString &password)
 {
@@ -114,18 +114,18 @@ OrvaneAuthService::OrvaneAuthService(OrvaneAuthSettings settings)
 OrvaneAuthService &OrvaneAuthService::instance()
 {
     if (!current)
-        current = new OrvaneAuthService(OrvaneAuthSettings());
+        current.reset(new OrvaneAuthService(OrvaneAuthSettings()));
     return *current;
 }
 
 void OrvaneAuthService::resetInstance(OrvaneAuthSettings settings)
 {
-    delete current;
-    current = new OrvaneAuthService(std::move(settings));
+    current.reset(new OrvaneAuthService(std::move(settings)));
 }
 
 QCoro::Task<void> OrvaneAuthService::initialize()
 {
+    const auto self = shared_from_this();
     if (_initialized)
         co_return;
     const std::shared_ptr<PreferencesStore> preferences =
@@ -155,6 +155,7 @@ void OrvaneAuthService::_requireReady() const
 QCoro::Task<std::optional<QString>> OrvaneAuthService::signInWithPassword(QString email,
                                                                           QString password)
 {
+    const auto self = shared_from_this();
     _requireReady();
     co_return co_await _signInWith(loginDocument, credentials(email, password), "login",
                                    QStringLiteral("Sign-in failed."), email.trimmed());
@@ -162,6 +163,7 @@ QCoro::Task<std::optional<QString>> OrvaneAuthService::signInWithPassword(QStrin
 
 QCoro::Task<std::optional<QString>> OrvaneAuthService::verifyAccount(QString code)
 {
+    const auto self = shared_from_this();
     _requireReady();
     JsonValue variables = JsonValue::object();
     variables["code"] = code.trimmed().toStdString();
@@ -191,6 +193,7 @@ OrvaneAuthService::_signInWith(QString document, JsonValue variables, const char
 
 QCoro::Task<QString> OrvaneAuthService::signUpWithPassword(QString email, QString password)
 {
+    const auto self = shared_from_this();
     _requireReady();
     try {
         co_await _graphql.query(registerDocument, credentials(email, password));
@@ -235,6 +238,7 @@ QCoro::Task<void> OrvaneAuthService::_persistSession(QString accessToken, QStrin
 
 QCoro::Task<void> OrvaneAuthService::signOut()
 {
+    const auto self = shared_from_this();
     const std::optional<QString> accessToken = std::exchange(_accessToken, std::nullopt);
     const std::optional<QString> email = std::exchange(_email, std::nullopt);
     bool accessTokenRemoved = false;

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 
 struct OrvaneAuthSettings
@@ -25,7 +26,10 @@ struct OrvaneAuthSettings
 //
 // The account operations never fail with an account-service error: they return the message to show
 // (none on success). Only readiness failures escape them, as a StateError.
-class OrvaneAuthService : public QObject
+//
+// Its operations keep the service alive until they end (they hold shared_from_this()), even when
+// resetInstance() has put a fresh one in its place meanwhile.
+class OrvaneAuthService : public QObject, public std::enable_shared_from_this<OrvaneAuthService>
 {
     Q_OBJECT
 
@@ -37,7 +41,7 @@ public:
     // The process-wide service, created on first use and kept for the life of the process.
     static OrvaneAuthService &instance();
     // Replaces the process-wide service with a fresh, uninitialised one, as a new launch would
-    // find it. No operation of the old service may still be running.
+    // find it (a test's clean slate).
     static void resetInstance(OrvaneAuthSettings settings = {});
 
     // Loads the stored session once, first moving tokens that an earlier version kept in the
