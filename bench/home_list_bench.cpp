@@ -172,7 +172,7 @@ void measure(int count, int rounds)
             framesCpu.add(frame.cpuMs);
             worst = std::max(worst, frame.cpuMs);
         }
-        cards = std::max(cards, window.list->builtCount());
+        cards = std::max(cards, int(window.list->findChildren<AppCard *>().size()));
         const FrameTime bareFrame = round % 2 == 0 ? reference.paint() : bareBefore;
         bare.add(bareFrame.cpuMs);
         perRound.add(worst, bareFrame.cpuMs);

@@ -488,11 +488,15 @@ QCoro::Task<std::vector<std::unique_ptr<AppIcon>>> cardsShowing(QStringList icon
     co_return cards;
 }
 
+// How many icons draw a picture: anything other than the letter of an icon without one.
 int showingPictures(const std::vector<std::unique_ptr<AppIcon>> &cards)
 {
+    AppIcon letterOnly;
+    letterOnly.rebuild(QString(), QStringLiteral("Hostile"));
+    const QImage letter = letterOnly.grab().toImage();
     int showing = 0;
     for (const auto &card : cards)
-        showing += card->isShowingPicture() ? 1 : 0;
+        showing += card->grab().toImage() != letter ? 1 : 0;
     return showing;
 }
 

@@ -28,6 +28,7 @@
 #include "loopback_site.h"
 #include "machine_load.h"
 #include "platform/platform_registry.h"
+#include "platform_fakes.h"
 #include "plugins/dbus_desktop_notifications.h"
 #include "plugins/keychain_secure_store.h"
 #include "plugins/settings_preferences_store.h"
@@ -662,7 +663,7 @@ int runMonth(int hours)
     for (const QString &surprise : month.surprises)
         std::printf("Not as planned: %s\n", qPrintable(surprise));
     std::printf("%s\n", qPrintable(MachineLoad::describe()));
-    PlatformRegistry::instance().clear();
+    PlatformFakes::clearRegistry();
     const bool met = memoryHeld && descriptorsBack && threadsBack && downloadsVerified;
     return met && month.surprises.isEmpty() ? 0 : 1;
 }

@@ -149,7 +149,9 @@ void measureScreen(int frames)
     screen.show();
     if (!QTest::qWaitForWindowExposed(&screen))
         return;
-    QVariantAnimation *controller = screen.findChild<QVariantAnimation *>();
+    auto *background = screen.findChild<WireframeAuthBackground *>();
+    QVariantAnimation *controller =
+        background->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly);
     controller->pause();
     const qreal ratio = screen.devicePixelRatioF();
     const auto moveOn = [&](qreal t) {
@@ -159,7 +161,7 @@ void measureScreen(int frames)
     // finds unchanged under its opaque backdrop.
     const double wholeMs = cpuMsPerFrame(frames, 0, [&](qreal t) {
         moveOn(t);
-        screen.background()->repaint();
+        background->repaint();
     });
     std::printf("sign-in screen, %d x %d at ratio %g, repainted whole for each frame: %.2f ms CPU "
                 "per frame\n",
