@@ -1,10 +1,10 @@
 """A desktop for the end-to-end tests that meet the real program as a screen-reader user does: a
 virtual X display, the accessibility bus, the demo site and the program with its accessibility
-bridge on, keys sent with xdotool, and the checks' failures.
+bridge on, keys sent with xdotool, the program's tree read over AT-SPI, and the checks' failures.
 
 Runs inside run_isolated.sh (a network namespace of its own, a private session bus, an unlocked
-keyring). Needs the Debian packages xvfb, at-spi2-core and xdotool, and Debian's Python (for
-python3-gi).
+keyring). Needs the Debian packages xvfb, at-spi2-core, python3-pyatspi and xdotool, and Debian's
+Python (for python3-gi).
 """
 
 import argparse
@@ -20,6 +20,7 @@ import urllib.request
 from gi.repository import Gio, GLib
 
 SCREEN_LIMIT = 30
+KEY_LIMIT = 5  # for the program to handle a key
 
 failures = []
 
@@ -189,3 +190,176 @@ def send_keys(display, *keys):
 def type_text(display, text):
     subprocess.run(["xdotool", "type", "--delay", "20", text], check=True,
                    env=dict(os.environ, DISPLAY=display))
+
+
+class Screen:
+    """The program's tree on the accessibility bus, and keys sent to its window."""
+
+    def __init__(self, pyatspi, pid, display):
+        self.pyatspi = pyatspi
+        self.display = display
+        self.events = []
+        self.app = wait_until(lambda: self._application(pid), SCREEN_LIMIT, self.pump)
+        if not self.app:
+            sys.exit("the program never appeared on the accessibility bus")
+        pyatspi.Registry.registerEventListener(self._record, "object:state-changed:showing")
+        self.heard = None
+        pyatspi.Registry.registerEventListener(
+            self._hear, "object:text-changed", "object:text-caret-moved",
+            "object:text-selection-changed", "object:property-change", "object:state-changed",
+            "focus:")
+
+    def _application(self, pid):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.get_process_id() == pid:
+                # The tree changes with every screen: read it afresh each time.
+                app.set_cache_mask(0)
+                return app
+        return None
+
+    def _record(self, event):
+        try:
+            self.events.append((event.source.getRoleName(), event.source.name, event.detail1))
+        except GLib.Error:
+            pass  # gone again before it was read
+
+    def _hear(self, event):
+        if self.heard is None:
+            return
+        try:
+            data = event.any_data if isinstance(event.any_data, str) else ""
+            self.heard.append((event.type, event.source.name, data))
+        except GLib.Error:
+            pass
+
+    def hearing(self, action):
+        """Every event (type, source name, text carried) the bus delivered while `action` ran."""
+        self.heard = []
+        action()
+        self.pump(0.5)
+        heard, self.heard = self.heard, None
+        return heard
+
+    @staticmethod
+    def pump(seconds):
+        """Lets the bus deliver events for a while."""
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while context.pending():
+                context.iteration(False)
+            time.sleep(0.01)
+
+    def nodes(self, root=None, depth=0):
+        """(node, depth) of every showing node under root, depth first in the tree's order."""
+        root = root or self.app
+        try:
+            count = root.childCount
+        except GLib.Error:
+            return
+        for index in range(count):
+            try:
+                child = root.getChildAtIndex(index)
+                showing = child is not None and child.getState().contains(
+                    self.pyatspi.STATE_SHOWING)
+            except GLib.Error:
+                continue
+            if showing:
+                yield child, depth
+                yield from self.nodes(child, depth + 1)
+
+    def has(self, node, state):
+        if node is None:
+            return False
+        try:
+            return node.getState().contains(state)
+        except GLib.Error:
+            return False
+
+    def find(self, role, name, root=None):
+        for node, _ in self.nodes(root):
+            if node.getRoleName() == role and node.name == name:
+                return node
+        return None
+
+    def wait_for(self, role, name, seconds=SCREEN_LIMIT):
+        node = wait_until(lambda: self.find(role, name), seconds, self.pump)
+        check(node is not None, f"no {role} named {name!r} within {seconds} s")
+        return node
+
+    def controls(self, root=None):
+        """The showing controls Tab can reach under root: focusable and enabled."""
+        return [node for node, _ in self.nodes(root)
+                if self.has(node, self.pyatspi.STATE_FOCUSABLE)
+                and self.has(node, self.pyatspi.STATE_SENSITIVE)]
+
+    def focused(self):
+        """The node with the keyboard focus: the deepest one that says so (a field's frame
+        reports the focus of its text too)."""
+        deepest, deepest_depth = None, -1
+        for node, depth in self.nodes():
+            if depth > deepest_depth and self.has(node, self.pyatspi.STATE_FOCUSED):
+                deepest, deepest_depth = node, depth
+        return deepest
+
+    def focused_name(self):
+        node = self.focused()
+        return node.name if node is not None else None
+
+    def key(self, *keys):
+        send_keys(self.display, *keys)
+        self.pump(0.1)
+
+    def type(self, text):
+        type_text(self.display, text)
+        self.pump(0.1)
+
+    def tab(self):
+        """Presses Tab and yields the name of the control the focus moved to, once it moved (a
+        busy machine handles the key a little later)."""
+        before = self.focused_name()
+        self.key("Tab")
+        wait_until(lambda: self.focused_name() != before, KEY_LIMIT, self.pump)
+        return self.focused_name()
+
+    def tab_to(self, name, limit=40):
+        """Presses Tab until the control named `name` has the focus."""
+        for _ in range(limit):
+            if self.focused_name() == name:
+                return True
+            self.tab()
+        return check(self.focused_name() == name, f"Tab never reached {name!r}")
+
+    def press(self, name, key="Return"):
+        """Tabs to the control named `name` and presses it with a key."""
+        if self.tab_to(name):
+            self.key(key)
+
+    def wait_for_focus(self, name, seconds=SCREEN_LIMIT):
+        found = wait_until(lambda: self.focused_name() == name, seconds, self.pump)
+        return check(found, f"the focus is on {self.focused_name()!r}, not on {name!r}")
+
+    def wait_for_notification(self, message, seconds=SCREEN_LIMIT):
+        """A notification with the message was shown on the bus (what Orca speaks)."""
+        spoken = wait_until(lambda: ("notification", message, 1) in self.events, seconds,
+                            self.pump)
+        check(spoken, f"no notification {message!r} shown on the bus; showing events: "
+                      f"{self.events[-5:]}")
+        self.events.clear()
+
+    def tree(self):
+        """The tree as a screen reader reads it: roles and names, indented."""
+        lines = []
+        for node, depth in self.nodes():
+            line = f"{'  ' * depth}{node.getRoleName()}"
+            if node.name:
+                line += f' "{node.name}"'
+            try:
+                value = node.queryValue()
+                line += f" value {value.currentValue:g} of {value.minimumValue:g}-{value.maximumValue:g}"
+            except NotImplementedError:
+                pass
+            lines.append(line)
+        return "\n".join(lines)
