@@ -316,12 +316,12 @@ class Screen:
         type_text(self.display, text)
         self.pump(0.1)
 
-    def tab(self):
+    def tab(self, seconds=KEY_LIMIT):
         """Presses Tab and yields the name of the control the focus moved to, once it moved (a
         busy machine handles the key a little later)."""
         before = self.focused_name()
         self.key("Tab")
-        wait_until(lambda: self.focused_name() != before, KEY_LIMIT, self.pump)
+        wait_until(lambda: self.focused_name() not in (before, None), seconds, self.pump)
         return self.focused_name()
 
     def tab_to(self, name, limit=40):
