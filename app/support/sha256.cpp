@@ -21,10 +21,3 @@ QByteArray Sha256::finalHex()
     EVP_DigestFinal_ex(_context.get(), digest, &length);
     return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
 }
-
-QByteArray Sha256::hex(const QByteArray &data)
-{
-    Sha256 hasher;
-    hasher.update(data);
-    return hasher.finalHex();
-}

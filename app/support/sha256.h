@@ -19,8 +19,6 @@ public:
     // The digest as lower-case hexadecimal; the hasher is spent afterwards.
     QByteArray finalHex();
 
-    static QByteArray hex(const QByteArray &data);
-
 private:
     std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st *)> _context;
 };

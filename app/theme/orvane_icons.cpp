@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QRawFont>
 
 namespace {
 
@@ -27,11 +26,6 @@ QFont OrvaneIcons::font(int pixelSize)
     result.setPixelSize(pixelSize);
     result.setStyleStrategy(QFont::NoFontMerging);
     return result;
-}
-
-bool OrvaneIcons::hasGlyph(Glyph glyph)
-{
-    return QRawFont::fromFont(font(24)).supportsCharacter(QChar(char16_t(glyph)));
 }
 
 QString OrvaneIcons::text(Glyph glyph)

@@ -29,8 +29,6 @@ public:
 
     // The icon font at a pixel size (the symbols fill a square of that size).
     static QFont font(int pixelSize);
-    // Whether the icon font has the symbol.
-    static bool hasGlyph(Glyph glyph);
     // The symbol as text, for painting with font().
     static QString text(Glyph glyph);
 

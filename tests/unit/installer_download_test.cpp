@@ -3,9 +3,9 @@
 #include "loopback_site.h"
 #include "platform_fakes.h"
 #include "services/installer_service.h"
-#include "support/sha256.h"
 #include "test_files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,6 +18,12 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The digest a release document gives for `body`, computed apart from the launcher's own hasher.
+QString sha256Of(const QByteArray &body)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+}
 
 using ProgressCall = std::pair<qint64, qint64>;
 
@@ -159,7 +165,7 @@ TEST_F(InstallerDownload, StoresTheBodyUnderTheLastNameComponentInTheSupportFold
     bool targetSeenDuringTransfer = false;
 
     const QString file = awaitTask(installer.downloadRelease(
-        release(QStringLiteral("releases/1.2/App-1.2.dmg"), QString::fromLatin1(Sha256::hex(body))),
+        release(QStringLiteral("releases/1.2/App-1.2.dmg"), sha256Of(body)),
         [&](qint64 received, qint64 total) {
             progress.emplace_back(received, total);
             targetSeenDuringTransfer |= QFileInfo::exists(expected);
@@ -187,7 +193,7 @@ TEST_F(InstallerDownload, ABodyFasterThanTheFileStoresItWholeWithTheEventLoopTur
     const QByteArray body = numberedBody(24 * 1024 * 1024 + 7);
     SiteOnItsOwnThread fastSite(SiteResponse::text(body, "application/octet-stream"));
     const AppRelease fast{QStringLiteral("1.2.0"), fastSite.fileUrl(), QStringLiteral("App.dmg"),
-                          QString::fromLatin1(Sha256::hex(body))};
+                          sha256Of(body)};
 
     EXPECT_EQ(awaitFailure(service()->downloadRelease(fast,
                                                       [this](qint64 received, qint64 total) {
@@ -256,7 +262,7 @@ TEST_F(InstallerDownload, DigestsAreComparedWithoutLetterCase)
 {
     const QByteArray body = numberedBody(3000);
     site.route("GET", "/files/App.dmg", SiteResponse::text(body, "application/octet-stream"));
-    const QString upper = QString::fromLatin1(Sha256::hex(body)).toUpper();
+    const QString upper = sha256Of(body).toUpper();
     EXPECT_EQ(failureOf(release(QStringLiteral("App.dmg"), upper)), QString());
     EXPECT_EQ(TestFiles::read(downloads() + QStringLiteral("/App.dmg")), body);
     EXPECT_EQ(failureOf(release(QStringLiteral("Other.dmg"))), QString()) << "no digest, no check";

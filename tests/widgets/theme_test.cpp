@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -238,10 +239,11 @@ TEST_F(ThemeTest, TextFieldBorderTurnsAccentWhenFocused)
 TEST_F(ThemeTest, EveryIconHasItsGlyphInTheBundledFont)
 {
     using Glyph = OrvaneIcons::Glyph;
+    const QRawFont iconFont = QRawFont::fromFont(OrvaneIcons::font(24));
     for (Glyph glyph : {Glyph::logOut, Glyph::refresh, Glyph::cloudOff, Glyph::systemUpdate,
                         Glyph::download, Glyph::downloading, Glyph::installDesktop, Glyph::atSign,
                         Glyph::lock, Glyph::eye, Glyph::eyeOff, Glyph::back}) {
-        EXPECT_TRUE(OrvaneIcons::hasGlyph(glyph)) << int(glyph);
+        EXPECT_TRUE(iconFont.supportsCharacter(QChar(char16_t(glyph)))) << int(glyph);
         const QImage image = OrvaneIcons::pixmap(glyph, theme.colors.onSurface, 24).toImage();
         int inked = 0;
         for (int y = 0; y < image.height(); ++y)
