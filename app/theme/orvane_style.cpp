@@ -12,22 +12,18 @@ namespace {
 constexpr int fieldHorizontalPadding = 14;
 constexpr int fieldVerticalPadding = 14;
 
-const OrvaneTheme &theme()
-{
-    static const OrvaneTheme dark = OrvaneTheme::dark();
-    return dark;
-}
-
 // A text field's fill with its border, the accent one when focused.
 void drawFieldPanel(QPainter &painter, const QRectF &rect, bool focused)
 {
-    const qreal width = focused ? theme().fieldFocusBorderWidth : theme().fieldBorderWidth;
+    const qreal width =
+        focused ? OrvaneTheme::dark().fieldFocusBorderWidth : OrvaneTheme::dark().fieldBorderWidth;
     const QRectF box = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(focused ? theme().fieldFocusBorder : theme().fieldBorder, width));
-    painter.setBrush(theme().fieldFill);
-    painter.drawRoundedRect(box, theme().fieldRadius, theme().fieldRadius);
+    painter.setPen(QPen(
+        focused ? OrvaneTheme::dark().fieldFocusBorder : OrvaneTheme::dark().fieldBorder, width));
+    painter.setBrush(OrvaneTheme::dark().fieldFill);
+    painter.drawRoundedRect(box, OrvaneTheme::dark().fieldRadius, OrvaneTheme::dark().fieldRadius);
     painter.restore();
 }
 

@@ -251,7 +251,13 @@ OrvanePillStyle OrvaneTheme::pillOutlined()
     return pill;
 }
 
-OrvaneTheme OrvaneTheme::dark()
+const OrvaneTheme &OrvaneTheme::dark()
+{
+    static const OrvaneTheme theme = _buildDark();
+    return theme;
+}
+
+OrvaneTheme OrvaneTheme::_buildDark()
 {
     OrvaneTheme theme;
     theme.colors = {

@@ -49,7 +49,7 @@ struct OrvanePillStyle
 //
 // Use:
 //   OrvaneTheme::applyTo(app);                 // once, before the first window is shown
-//   const OrvaneTheme theme = OrvaneTheme::dark();
+//   const OrvaneTheme &theme = OrvaneTheme::dark();
 //   OrvaneTheme::applyTextStyle(label, theme.title);
 //   OrvaneTheme::stylePill(button, OrvaneTheme::ButtonKind::filled);
 //   QColor accent = theme.colors.primary;
@@ -198,8 +198,8 @@ public:
     OrvanePillStyle filledButton;
     OrvanePillStyle outlinedButton;
 
-    // The complete dark theme, built anew on each call.
-    static OrvaneTheme dark();
+    // The complete dark theme, built once: widgets read it on every paint.
+    static const OrvaneTheme &dark();
     // The filled pill: orange fill, white text.
     static OrvanePillStyle pillFilled();
     // The outlined pill: no fill, grey text, a 1-pixel dark border.
@@ -221,4 +221,7 @@ public:
 
     // The font the theme starts from (the platform's family) at a pixel size and weight.
     static QFont font(int pixelSize, int weight = QFont::Normal);
+
+private:
+    static OrvaneTheme _buildDark();
 };

@@ -29,7 +29,7 @@ public:
     SnackBar(const QString &message, QWidget *window)
         : QWidget(window), _label(new QLabel(message, this))
     {
-        const OrvaneTheme theme = OrvaneTheme::dark();
+        const OrvaneTheme &theme = OrvaneTheme::dark();
         AccessibleRole::set(this, QAccessible::Notification);
         setObjectName(QStringLiteral("orvaneSnackBar"));
         setAccessibleName(message);

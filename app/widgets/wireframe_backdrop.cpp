@@ -35,13 +35,6 @@ void drawPiece(QPainter &painter, const QLineF &piece)
     painter.drawPolyline(ends, 2);
 }
 
-// The theme's colours, read once: a frame is drawn at every tick of the animation.
-const OrvaneTheme &theme()
-{
-    static const OrvaneTheme dark = OrvaneTheme::dark();
-    return dark;
-}
-
 } // namespace
 
 QRadialGradient WireframeBackdrop::fade(QSizeF size)
@@ -49,7 +42,7 @@ QRadialGradient WireframeBackdrop::fade(QSizeF size)
     const auto [centre, radius] = veilCircle(size);
     QRadialGradient gradient(centre, radius);
     for (const auto &[position, veilAlpha] : veilStops) {
-        QColor color = theme().wireframe;
+        QColor color = OrvaneTheme::dark().wireframe;
         color.setAlphaF(float(1 - veilAlpha));
         gradient.setColorAt(position, color);
     }
@@ -72,7 +65,7 @@ qreal WireframeBackdrop::fadeAt(QPointF point, QSizeF size)
 
 void WireframeBackdrop::paint(QPainter &painter, QSize size, const WireframePainter &wireframe)
 {
-    painter.fillRect(QRect(QPoint(0, 0), size), theme().wireframeGround);
+    painter.fillRect(QRect(QPoint(0, 0), size), OrvaneTheme::dark().wireframeGround);
     // Device pixels per logical pixel, as the painter draws them.
     const qreal ratio = painter.deviceTransform().m11();
     _prepare(size, ratio);
@@ -164,7 +157,7 @@ void WireframeBackdrop::_paintGrid(QPainter &frame, qreal offset)
         across.setRenderHint(QPainter::Antialiasing);
         across.scale(_ratio, _ratio);
         QPen pen = WireframePainter::gridPen();
-        pen.setColor(theme().wireframe);
+        pen.setColor(OrvaneTheme::dark().wireframe);
         across.setPen(pen);
         const qreal step = WireframePainter::gridSpacing;
         const qreal longer = std::max(_size.width(), _size.height());

@@ -53,7 +53,7 @@ AuthTextField::AuthTextField(const QString &label, std::optional<OrvaneIcons::Gl
     : QWidget(parent), _label(new QLabel(label, this)), _edit(lineEdit(leading, this)),
       _error(new QLabel(this))
 {
-    const OrvaneTheme theme = OrvaneTheme::dark();
+    const OrvaneTheme &theme = OrvaneTheme::dark();
     OrvaneTheme::applyTextStyle(_label, theme.label.withColor(theme.iconButtonColor));
     _label->setBuddy(_edit);
     _edit->setAccessibleName(label);

@@ -63,7 +63,7 @@ void AppIcon::_pictureFinished(const QString &iconUrl, QSize pixelSize)
 
 void AppIcon::paintEvent(QPaintEvent *)
 {
-    const OrvaneTheme theme = OrvaneTheme::dark();
+    const OrvaneTheme &theme = OrvaneTheme::dark();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;

@@ -30,7 +30,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const OrvaneTheme theme = OrvaneTheme::dark();
+        const OrvaneTheme &theme = OrvaneTheme::dark();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(theme.pullIndicatorBorder, 1));

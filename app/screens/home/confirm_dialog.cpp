@@ -29,7 +29,7 @@ ConfirmDialog::ConfirmDialog(QWidget *window, const Texts &texts, bool dismissib
       _openingReason(FocusHandover::reasonAfter(QApplication::focusWidget())),
       _panel(new QWidget(this))
 {
-    const OrvaneTheme theme = OrvaneTheme::dark();
+    const OrvaneTheme &theme = OrvaneTheme::dark();
     // The page shows through the scrim.
     setAttribute(Qt::WA_TranslucentBackground);
     // Screen readers name the dialog after its title and read its text from its label as the

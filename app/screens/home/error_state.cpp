@@ -13,7 +13,7 @@ ErrorState::ErrorState(QWidget *parent)
     : QWidget(parent), _message(new QLabel(this)),
       _retry(new QPushButton(QStringLiteral("Try again"), this))
 {
-    const OrvaneTheme theme = OrvaneTheme::dark();
+    const OrvaneTheme &theme = OrvaneTheme::dark();
     // A group named after its title; the symbol is decoration.
     AccessibleRole::set(this, QAccessible::Grouping);
     setAccessibleName(QStringLiteral("Could not load catalog"));

@@ -65,7 +65,7 @@ HomeView::HomeView(HomeActions actions, QWidget *parent)
       _body(new QStackedWidget(this)), _loading(new OrvaneCircularProgress(36, 4)),
       _errorState(new ErrorState), _list(new CardList), _announcer(new AccessibleAnnouncer(this))
 {
-    const OrvaneTheme theme = OrvaneTheme::dark();
+    const OrvaneTheme &theme = OrvaneTheme::dark();
     // The body's pages are presented on their own, without a nameless layered pane around them.
     AccessibleRole::set(_body, QAccessible::Client);
     setAutoFillBackground(true);

@@ -19,7 +19,7 @@ NoticeBox::NoticeBox(QWidget *parent)
     : QFrame(parent), _message(new QLabel(this)), _layout(new QVBoxLayout(this))
 {
     AccessibleRole::set(this, QAccessible::Grouping);
-    const OrvaneTheme theme = OrvaneTheme::dark();
+    const OrvaneTheme &theme = OrvaneTheme::dark();
     setObjectName(QStringLiteral("orvaneNotice"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(

@@ -17,7 +17,7 @@ SelfUpdateBanner::SelfUpdateBanner(QWidget *parent)
       _bar(new OrvaneLinearProgress(OrvaneTheme::dark().downloadBarHeight, _progress)),
       _progressLabel(new QLabel(_progress))
 {
-    const OrvaneTheme theme = OrvaneTheme::dark();
+    const OrvaneTheme &theme = OrvaneTheme::dark();
     setAccessibleName(QStringLiteral("Orvane Core update"));
     _bar->setAccessibleName(QStringLiteral("Orvane Core update progress"));
     _error->setTextFormat(Qt::PlainText);
